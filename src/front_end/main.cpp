@@ -1,0 +1,3 @@
+#include "front_end/front_end.h"
+
+int main(int argc, char** argv) { return lzw12::run_front_end(argc, argv); }
