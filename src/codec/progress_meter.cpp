@@ -9,12 +9,8 @@ namespace {
 constexpr const char* LINE_END = "\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r";
 } // namespace
 
-void progress_meter::show_up_to(std::uint64_t kilobytes) {
-  for (; shown_ < kilobytes; ++shown_) {
-    if (console_ != nullptr) {
-      std::fprintf(console_, "%10" PRIu64 " Kb %s...%s", shown_ + 1, action_, LINE_END);
-    }
-  }
+void print_progress_line(std::FILE* console, const char* action, std::uint64_t kilobytes) {
+  std::fprintf(console, "%10" PRIu64 " Kb %s...%s", kilobytes, action, LINE_END);
 }
 
 } // namespace lzw12

@@ -7,13 +7,22 @@
 namespace lzw12 {
 
 // Prints "%10d Kb <action>..." followed by carriage returns and no line break, so each line
-// overwrites the one before it on a terminal. A null console shows nothing.
+// overwrites the one before it on a terminal. The count is right-aligned in ten columns.
+void print_progress_line(std::FILE* console, const char* action, std::uint64_t kilobytes);
+
+// Counts the lines shown; a null console shows nothing.
 class progress_meter {
 public:
   progress_meter(std::FILE* console, const char* action) : console_(console), action_(action) {}
 
   // Shows every count after the last one shown, up to and including `kilobytes`.
-  void show_up_to(std::uint64_t kilobytes);
+  void show_up_to(std::uint64_t kilobytes) {
+    for (; shown_ < kilobytes; ++shown_) {
+      if (console_ != nullptr) {
+        print_progress_line(console_, action_, shown_ + 1);
+      }
+    }
+  }
 
   [[nodiscard]] std::uint64_t shown() const { return shown_; }
 

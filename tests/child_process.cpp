@@ -1,0 +1,93 @@
+#include "child_process.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+namespace lzw12::testing {
+
+namespace {
+constexpr int TIME_LIMIT_MS = 20000;
+} // namespace
+
+program_run run_program(const std::string& directory, const std::vector<std::string>& arguments,
+                        const std::string& answers, bool keep_input_open) {
+  int to_child[2];
+  int from_child[2];
+  if (pipe(to_child) != 0 || pipe(from_child) != 0) {
+    return {};
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(to_child[0], STDIN_FILENO);
+    dup2(from_child[1], STDOUT_FILENO);
+    close(to_child[0]);
+    close(to_child[1]);
+    close(from_child[0]);
+    close(from_child[1]);
+    if (chdir(directory.c_str()) != 0) {
+      _exit(127);
+    }
+    std::vector<char*> argv{const_cast<char*>(LZW12_PROGRAM)};
+    for (const std::string& argument : arguments) {
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    execv(LZW12_PROGRAM, argv.data());
+    _exit(127);
+  }
+  close(to_child[0]);
+  close(from_child[1]);
+  signal(SIGPIPE, SIG_IGN); // the child may end without reading all its answers
+  if (!answers.empty()) {
+    [[maybe_unused]] const ssize_t written = write(to_child[1], answers.data(), answers.size());
+  }
+  if (!keep_input_open) {
+    close(to_child[1]);
+  }
+
+  program_run run;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TIME_LIMIT_MS);
+  bool open = true;
+  while (open) {
+    const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd readable{from_child[0], POLLIN, 0};
+    if (remaining.count() <= 0 || poll(&readable, 1, static_cast<int>(remaining.count())) <= 0) {
+      kill(child, SIGKILL);
+      break;
+    }
+    char chunk[4096];
+    const ssize_t got = read(from_child[0], chunk, sizeof chunk);
+    open = got > 0;
+    if (open) {
+      run.output.append(chunk, static_cast<std::size_t>(got));
+    }
+  }
+  int wait_status = 0;
+  waitpid(child, &wait_status, 0);
+  close(from_child[0]);
+  if (keep_input_open) {
+    close(to_child[1]);
+  }
+  run.exited = WIFEXITED(wait_status);
+  run.exit_status = run.exited ? WEXITSTATUS(wait_status) : -1;
+  return run;
+}
+
+scratch_directory::scratch_directory() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "lzw12-test-XXXXXX").string();
+  path_ = mkdtemp(pattern.data()) != nullptr ? pattern : std::string{};
+}
+
+scratch_directory::~scratch_directory() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+} // namespace lzw12::testing

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <random>
+
+#include "codec/code_stream.h"
+#include "codec_support.h"
+#include "reference_model.h"
+
+namespace lzw12::testing {
+namespace {
+
+std::vector<code> read_all_codes(const bytes& content) {
+  std::FILE* file = std::tmpfile();
+  std::fwrite(content.data(), 1, content.size(), file);
+  std::rewind(file);
+  std::vector<code> codes;
+  {
+    const auto reader = std::make_unique<code_reader>(file);
+    for (code value = reader->read_code(); value != NO_CODE; value = reader->read_code()) {
+      codes.push_back(value);
+    }
+    EXPECT_EQ(reader->read_code(), NO_CODE) << "the end stays the end";
+    EXPECT_FALSE(reader->failed());
+  }
+  std::fclose(file);
+  return codes;
+}
+
+struct layout_case {
+  const char* name;
+  std::vector<code> written; // codes and control values, then one WRITER_FLUSH
+  bytes stored;
+};
+
+void PrintTo(const layout_case& c, std::ostream* os) { *os << c.name; }
+
+class code_layout : public ::testing::TestWithParam<layout_case> {};
+
+TEST_P(code_layout, packs_least_significant_bit_first) {
+  EXPECT_EQ(pack_codes(GetParam().written), GetParam().stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    codes, code_layout,
+    ::testing::Values(
+        layout_case{"nothing", {}, {}},
+        layout_case{"one_code_padded", {97}, {0x61, 0x00}},
+        layout_case{"two_codes_fill_three_bytes", {97, 98}, {0x61, 0x20, 0x06}},
+        layout_case{"all_twelve_bits", {0xABC, 0x123}, {0xBC, 0x3A, 0x12}},
+        // RESET_CODE with nothing pending: a whole FF byte, then four bits for the flush.
+        layout_case{"reset_on_even", {RESET_CODE}, {0xFF, 0x0F}},
+        // With four bits pending it tops up that byte and then writes FF.
+        layout_case{"reset_on_odd", {97, RESET_CODE}, {0x61, 0xF0, 0xFF}},
+        // WRITER_RESET drops the four pending bits of 97 without writing them.
+        layout_case{"writer_reset_drops_pending", {97, WRITER_RESET, 98}, {0x61, 0x62, 0x00}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(code_writer, refuses_other_negative_values_and_changes_nothing) {
+  std::FILE* file = std::tmpfile();
+  {
+    const auto writer = std::make_unique<code_writer>(file);
+    ASSERT_EQ(writer->write_code(97), STATUS_OK);
+    EXPECT_EQ(writer->write_code(-3), STATUS_FAILED);
+    EXPECT_EQ(writer->write_code(RESET_CODE + 1), STATUS_FAILED);
+    ASSERT_EQ(writer->write_code(98), STATUS_OK);
+    ASSERT_EQ(writer->write_code(WRITER_FLUSH), STATUS_OK);
+  }
+  std::rewind(file);
+  bytes stored(8);
+  stored.resize(std::fread(stored.data(), 1, stored.size(), file));
+  std::fclose(file);
+  EXPECT_EQ(stored, (bytes{0x61, 0x20, 0x06}));
+}
+
+TEST(code_writer, reports_a_failing_output_at_the_flush) {
+  std::FILE* full = std::fopen("/dev/full", "wb");
+  ASSERT_NE(full, nullptr);
+  {
+    const auto writer = std::make_unique<code_writer>(full);
+    ASSERT_EQ(writer->write_code(97), STATUS_OK);
+    EXPECT_EQ(writer->write_code(WRITER_FLUSH), STATUS_FAILED);
+  }
+  std::fclose(full);
+}
+
+TEST(code_stream, many_codes_match_the_bitwise_model_across_buffer_refills) {
+  std::mt19937 generator(12);
+  std::uniform_int_distribution<code> any_code(0, RESET_CODE);
+  for (const std::size_t count : {std::size_t{100001}, std::size_t{100000}}) {
+    std::vector<code> codes(count);
+    for (code& value : codes) {
+      value = any_code(generator);
+    }
+    const bytes packed = pack_codes(codes);
+    EXPECT_EQ(packed, model_pack(codes));
+    EXPECT_EQ(read_all_codes(packed), codes);
+  }
+}
+
+struct reading_case {
+  const char* name;
+  bytes stored;
+  std::vector<code> codes;
+};
+
+void PrintTo(const reading_case& c, std::ostream* os) { *os << c.name; }
+
+class code_reading : public ::testing::TestWithParam<reading_case> {};
+
+TEST_P(code_reading, drops_an_incomplete_last_code) {
+  EXPECT_EQ(read_all_codes(GetParam().stored), GetParam().codes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    files, code_reading,
+    ::testing::Values(reading_case{"empty", {}, {}},
+                      reading_case{"one_byte_is_under_twelve_bits", {0x61}, {}},
+                      reading_case{"padded_odd_count", {0x61, 0x00}, {97}},
+                      reading_case{"three_bytes_two_codes", {0x61, 0x20, 0x06}, {97, 98}},
+                      reading_case{"four_bytes_two_codes", {0x61, 0x20, 0x06, 0xFF}, {97, 98}},
+                      reading_case{"reset_code", {0xFF, 0x0F}, {RESET_CODE}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(code_reader, tells_a_read_error_from_the_end) {
+  std::FILE* directory = std::fopen(".", "rb");
+  ASSERT_NE(directory, nullptr);
+  {
+    const auto reader = std::make_unique<code_reader>(directory);
+    EXPECT_EQ(reader->read_code(), NO_CODE);
+    EXPECT_TRUE(reader->failed());
+  }
+  std::fclose(directory);
+}
+
+} // namespace
+} // namespace lzw12::testing

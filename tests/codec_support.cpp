@@ -1,0 +1,67 @@
+#include "codec_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace lzw12::testing {
+
+namespace {
+
+struct file_closer {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using file_handle = std::unique_ptr<std::FILE, file_closer>;
+
+file_handle file_holding(const bytes& content) {
+  file_handle file(std::tmpfile());
+  std::fwrite(content.data(), 1, content.size(), file.get());
+  std::rewind(file.get());
+  return file;
+}
+
+bytes content_of(std::FILE* file) {
+  std::rewind(file);
+  bytes content;
+  int byte = 0;
+  while ((byte = std::getc(file)) != EOF) {
+    content.push_back(static_cast<std::uint8_t>(byte));
+  }
+  return content;
+}
+
+template <typename Operation> codec_run run(Operation operation, const bytes& input) {
+  const file_handle in = file_holding(input);
+  const file_handle out(std::tmpfile());
+  char* progress_text = nullptr;
+  std::size_t progress_size = 0;
+  std::FILE* progress = open_memstream(&progress_text, &progress_size);
+  codec_run outcome{operation(in.get(), out.get(), progress), content_of(out.get()), {}};
+  std::fclose(progress);
+  outcome.progress.assign(progress_text, progress_size);
+  std::free(progress_text);
+  return outcome;
+}
+
+} // namespace
+
+codec_run run_compress(const bytes& input) { return run(compress_stream, input); }
+codec_run run_decompress(const bytes& input) { return run(decompress_stream, input); }
+
+bytes pack_codes(const std::vector<code>& codes) {
+  const file_handle out(std::tmpfile());
+  {
+    const auto writer = std::make_unique<code_writer>(out.get());
+    for (const code value : codes) {
+      EXPECT_EQ(writer->write_code(value), STATUS_OK);
+    }
+    EXPECT_EQ(writer->write_code(WRITER_FLUSH), STATUS_OK);
+  }
+  return content_of(out.get());
+}
+
+bytes to_bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+} // namespace lzw12::testing

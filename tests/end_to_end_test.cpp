@@ -1,0 +1,221 @@
+// The lzw12 command run as a child process: standard output byte for byte, exit status, files.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <sstream>
+
+#include "child_process.h"
+
+namespace lzw12::testing {
+namespace {
+
+const std::string DIALOGUE = "Enter the first letter of the operation (c - compressing; d - "
+                             "decompressing):Enter name of Input File:\nEnter name of Output File:\n";
+const std::string COMPRESSED_OK = "Compressing finished successfully!\n";
+const std::string COMPRESSED_BADLY = "Compressing finished UNsuccessfully!\n";
+const std::string DECOMPRESSED_OK = "Decompressing finished successfully!\n";
+const std::string DECOMPRESSED_BADLY = "Decompressing finished UNsuccessfully!\n";
+const std::string UNKNOWN_OPERATION = "Error: can't recognize this operation!..\n";
+constexpr int REFUSED = 255; // -1 as the system keeps it
+
+const std::string PLAIN = "abababababab";
+const std::string PACKED("\x61\x20\x06\x00\x21\x10\x01\x41\x10", 9);
+
+std::string cannot_open(const std::string& name) {
+  return "Error: can't open file with name " + name + "!..\n";
+}
+std::string names_the_input(const std::string& name) {
+  return "Error: output file with name " + name + " is the input file!..\n";
+}
+
+void write_file(const std::string& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+std::optional<std::string> read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    return std::nullopt;
+  }
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+using file_set = std::map<std::string, std::optional<std::string>>; // nullopt: must not exist
+
+struct command_case {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string answers; // standard input, closed after
+  file_set before;
+  std::string output;
+  int exit_status;
+  file_set after;
+};
+
+void PrintTo(const command_case& c, std::ostream* os) { *os << c.name; }
+
+class command : public ::testing::TestWithParam<command_case> {};
+
+TEST_P(command, prints_exits_and_writes_as_expected) {
+  const command_case& c = GetParam();
+  const scratch_directory directory;
+  for (const auto& [name, content] : c.before) {
+    write_file(directory.file(name), content.value());
+  }
+  const program_run run = run_program(directory.path(), c.arguments, c.answers);
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.output, c.output);
+  EXPECT_EQ(run.exit_status, c.exit_status);
+  for (const auto& [name, content] : c.after) {
+    EXPECT_EQ(read_file(directory.file(name)), content) << name;
+  }
+}
+
+const file_set PLAIN_FILE{{"a.txt", PLAIN}};
+const file_set PACKED_FILE{{"a.lzw", PACKED}};
+
+INSTANTIATE_TEST_SUITE_P(
+    command_line, command,
+    ::testing::Values(
+        command_case{"compress", {"-c", "a.txt", "a.lzw"}, "", PLAIN_FILE, COMPRESSED_OK, 0,
+                     {{"a.lzw", PACKED}}},
+        command_case{"decompress", {"-d", "a.lzw", "b.txt"}, "", PACKED_FILE, DECOMPRESSED_OK, 0,
+                     {{"b.txt", PLAIN}}},
+        command_case{"further_arguments_ignored", {"-c", "a.txt", "a.lzw", "x", "y"}, "",
+                     PLAIN_FILE, COMPRESSED_OK, 0, {{"a.lzw", PACKED}, {"x", std::nullopt}}},
+        command_case{"progress_lines_then_outcome", {"-c", "big", "big.lzw"}, "",
+                     {{"big", std::string(2100, 'z')}},
+                     "         1 Kb compressed..." + std::string(28, '\r') +
+                         "         2 Kb compressed..." + std::string(28, '\r') + COMPRESSED_OK,
+                     0, {}},
+        command_case{"decompress_empty_file", {"-d", "empty", "out"}, "", {{"empty", ""}},
+                     DECOMPRESSED_BADLY, 0, {{"out", ""}}},
+        command_case{"missing_input", {"-c", "missing.txt", "out.lzw"}, "", {},
+                     cannot_open("missing.txt"), REFUSED, {{"out.lzw", std::nullopt}}},
+        command_case{"output_in_missing_directory", {"-c", "a.txt", "no/such/out.lzw"}, "",
+                     PLAIN_FILE, cannot_open("no/such/out.lzw"), REFUSED, {}},
+        command_case{"output_names_input", {"-c", "a.txt", "a.txt"}, "", PLAIN_FILE,
+                     names_the_input("a.txt"), REFUSED, {{"a.txt", PLAIN}}},
+        command_case{"output_names_input_by_another_path", {"-d", "a.lzw", "./a.lzw"}, "",
+                     PACKED_FILE, names_the_input("./a.lzw"), REFUSED, {{"a.lzw", PACKED}}},
+        command_case{"input_is_a_directory", {"-c", ".", "out.lzw"}, "", {}, COMPRESSED_BADLY, 0,
+                     {{"out.lzw", ""}}},
+        command_case{"compress_to_full_disk", {"-c", "a.txt", "/dev/full"}, "", PLAIN_FILE,
+                     COMPRESSED_BADLY, 0, {}},
+        command_case{"decompress_to_full_disk", {"-d", "a.lzw", "/dev/full"}, "", PACKED_FILE,
+                     DECOMPRESSED_BADLY, 0, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    dialogue, command,
+    ::testing::Values(
+        command_case{"no_arguments", {}, "c\na.txt\na.lzw\n", PLAIN_FILE,
+                     DIALOGUE + COMPRESSED_OK, 0, {{"a.lzw", PACKED}}},
+        command_case{"answers_replace_an_incomplete_command_line", {"-d", "a.lzw"},
+                     "c\na.txt\nz.lzw\n", {{"a.txt", PLAIN}, {"a.lzw", PACKED}},
+                     DIALOGUE + COMPRESSED_OK, 0, {{"z.lzw", PACKED}, {"a.lzw", PACKED}}},
+        command_case{"ended_input_keeps_command_line_and_default", {"-d", "a.lzw"}, "",
+                     PACKED_FILE, DIALOGUE + DECOMPRESSED_OK, 0, {{"output.txt", PLAIN}}},
+        command_case{"ended_input_leaves_operation_unset", {}, "", {},
+                     DIALOGUE + UNKNOWN_OPERATION, REFUSED, {}},
+        command_case{"upper_case_switch_is_no_operation", {"-C", "a.txt", "a.lzw"}, "",
+                     PLAIN_FILE, DIALOGUE + UNKNOWN_OPERATION, REFUSED, {{"a.lzw", std::nullopt}}},
+        command_case{"longer_switch_is_no_operation", {"-cx", "a.txt", "a.lzw"}, "", PLAIN_FILE,
+                     DIALOGUE + UNKNOWN_OPERATION, REFUSED, {{"a.lzw", std::nullopt}}},
+        command_case{"switch_l_asks", {"-l"}, "c a.txt a.lzw", PLAIN_FILE,
+                     DIALOGUE + COMPRESSED_OK, 0, {{"a.lzw", PACKED}}},
+        command_case{"answers_line_by_line", {}, "d\nin.lzw\nout.txt\n", {{"in.lzw", PACKED}},
+                     DIALOGUE + DECOMPRESSED_OK, 0, {{"out.txt", PLAIN}}},
+        // One raw character is the operation; the rest of the word is the input name.
+        command_case{"word_at_operation_prompt", {}, "compress\nout.lzw\n", {{"ompress", PLAIN}},
+                     DIALOGUE + COMPRESSED_OK, 0, {{"out.lzw", PACKED}}},
+        command_case{"enter_alone_is_no_operation", {}, "\na.txt\nb.lzw\n", PLAIN_FILE,
+                     DIALOGUE + UNKNOWN_OPERATION, REFUSED, {{"b.lzw", std::nullopt}}},
+        command_case{"name_ends_at_a_blank", {}, "c\nmy file.txt\n", {{"my", PLAIN}},
+                     DIALOGUE + COMPRESSED_OK, 0, {{"file.txt", PACKED}}},
+        command_case{"unknown_letter_opens_nothing", {}, "x\na.txt\nb.lzw\n", PLAIN_FILE,
+                     DIALOGUE + UNKNOWN_OPERATION, REFUSED, {{"b.lzw", std::nullopt}}},
+        // Only the first of several errors is reported.
+        command_case{"operation_error_comes_first", {}, "x\nmissing\nno/out\n", {},
+                     DIALOGUE + UNKNOWN_OPERATION, REFUSED, {}},
+        command_case{"input_error_comes_before_output_error", {}, "c\nmissing\nno/out\n", {},
+                     DIALOGUE + cannot_open("missing"), REFUSED, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(command_errors, the_output_never_overwrites_the_input_through_a_link) {
+  const scratch_directory directory;
+  write_file(directory.file("a.txt"), PLAIN);
+  ASSERT_EQ(link(directory.file("a.txt").c_str(), directory.file("hard").c_str()), 0);
+  ASSERT_EQ(symlink("a.txt", directory.file("soft").c_str()), 0);
+  for (const std::string name : {"hard", "soft"}) {
+    const program_run run = run_program(directory.path(), {"-c", "a.txt", name});
+    EXPECT_EQ(run.output, names_the_input(name));
+    EXPECT_EQ(run.exit_status, REFUSED);
+    EXPECT_EQ(read_file(directory.file("a.txt")), PLAIN);
+  }
+}
+
+// Standard input stays open, so any read past the answers would wait until the time limit.
+TEST(command_errors, reads_nothing_past_the_answers) {
+  const scratch_directory directory;
+  write_file(directory.file("a.txt"), PLAIN);
+  struct open_input_case {
+    std::vector<std::string> arguments;
+    std::string answers;
+    std::string output;
+    int exit_status;
+  };
+  const std::vector<open_input_case> cases{
+      // Errors in a dialogue take the line break left after the last answer, and no more.
+      {{}, "x\na.txt\nb\n", DIALOGUE + UNKNOWN_OPERATION, REFUSED},
+      {{}, "c\nmissing\nb\n", DIALOGUE + cannot_open("missing"), REFUSED},
+      {{}, "c\na.txt\na.txt\n", DIALOGUE + names_the_input("a.txt"), REFUSED},
+      // Errors without a dialogue read nothing at all.
+      {{"-c", "missing", "b"}, "", cannot_open("missing"), REFUSED},
+      // Once an operation has run, nothing more is read.
+      {{}, "c\na.txt\nb\n", DIALOGUE + COMPRESSED_OK, 0},
+  };
+  for (const open_input_case& c : cases) {
+    const program_run run = run_program(directory.path(), c.arguments, c.answers, true);
+    ASSERT_TRUE(run.exited) << c.answers;
+    EXPECT_EQ(run.output, c.output);
+    EXPECT_EQ(run.exit_status, c.exit_status);
+  }
+}
+
+TEST(command_names, names_of_a_thousand_characters_and_more) {
+  const scratch_directory directory;
+  std::string deep;
+  for (int level = 0; level < 6; ++level) {
+    deep += std::string(200, static_cast<char>('a' + level)) + "/";
+    ASSERT_EQ(mkdir(directory.file(deep).c_str(), 0700), 0);
+  }
+  const std::string plain = deep + std::string(250, 'p');
+  const std::string packed = deep + std::string(250, 'q');
+  const std::string restored = deep + std::string(250, 'r');
+  ASSERT_GT(plain.size(), 1000U);
+  write_file(directory.file(plain), PLAIN);
+
+  const program_run compressed = run_program(directory.path(), {"-c", plain, packed});
+  EXPECT_EQ(compressed.output, COMPRESSED_OK);
+  EXPECT_EQ(read_file(directory.file(packed)), PACKED);
+
+  const program_run asked =
+      run_program(directory.path(), {}, "d\n" + packed + "\n" + restored + "\n");
+  EXPECT_EQ(asked.output, DIALOGUE + DECOMPRESSED_OK);
+  EXPECT_EQ(read_file(directory.file(restored)), PLAIN);
+
+  const std::string missing = deep + std::string(3000, 'm');
+  const program_run refused = run_program(directory.path(), {"-c", missing, packed});
+  EXPECT_EQ(refused.output, cannot_open(missing));
+  EXPECT_EQ(refused.exit_status, REFUSED);
+}
+
+} // namespace
+} // namespace lzw12::testing

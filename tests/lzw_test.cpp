@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <utility>
+
+#include "codec/lzw.h"
+#include "codec/progress_meter.h"
+#include "codec_support.h"
+#include "reference_model.h"
+
+namespace lzw12::testing {
+namespace {
+
+// Compresses, checks the stored bytes if given, and checks that they decompress to the input.
+void expect_round_trip(const bytes& input, const bytes* stored = nullptr) {
+  const codec_run compressed = run_compress(input);
+  ASSERT_EQ(compressed.result, STATUS_OK);
+  if (stored != nullptr) {
+    EXPECT_EQ(compressed.output, *stored);
+  }
+  const codec_run restored = run_decompress(compressed.output);
+  ASSERT_EQ(restored.result, input.empty() ? STATUS_FAILED : STATUS_OK);
+  EXPECT_TRUE(restored.output == input) << "input of " << input.size() << " bytes";
+}
+
+struct vector_case {
+  const char* name;
+  std::string input;
+  bytes stored;
+};
+
+void PrintTo(const vector_case& c, std::ostream* os) { *os << c.name; }
+
+class codec_vectors : public ::testing::TestWithParam<vector_case> {};
+
+TEST_P(codec_vectors, compress_to_these_bytes_and_back) {
+  expect_round_trip(to_bytes(GetParam().input), &GetParam().stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    inputs, codec_vectors,
+    ::testing::Values(vector_case{"empty", "", {}}, vector_case{"a", "a", {0x61, 0x00}},
+                      vector_case{"ab", "ab", {0x61, 0x20, 0x06}},
+                      vector_case{"aaa", "aaa", {0x61, 0x00, 0x10}},
+                      // 97 98 256 258 257 260
+                      vector_case{"abab", "abababababab",
+                                  {0x61, 0x20, 0x06, 0x00, 0x21, 0x10, 0x01, 0x41, 0x10}},
+                      // 97 256 257 258: the last three are each the entry being defined
+                      vector_case{"ten_a", "aaaaaaaaaa", {0x61, 0x00, 0x10, 0x01, 0x21, 0x10}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+bytes random_bytes(std::size_t size, unsigned seed) {
+  std::mt19937 generator(seed);
+  bytes data(size);
+  for (auto& byte : data) {
+    byte = static_cast<std::uint8_t>(generator());
+  }
+  return data;
+}
+
+TEST(blocks, a_full_block_ends_with_its_byte_code_and_the_reset_code) {
+  // Random bytes rarely repeat a pair, so the first block ends early in the input.
+  const bytes source = random_bytes(20000, 7);
+  const std::size_t block_end = model_encode(source).block_ends.at(0);
+  const bytes input(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(block_end));
+
+  const codec_run compressed = run_compress(input);
+  ASSERT_EQ(compressed.result, STATUS_OK);
+  // 3,841 codes: an odd count, so one flushed byte 0F after the FF that RESET_CODE completes.
+  ASSERT_EQ(compressed.output.size(), (3 * BLOCK_CODES + 1) / 2);
+  EXPECT_EQ(compressed.output[compressed.output.size() - 2], 0xFF);
+  EXPECT_EQ(compressed.output.back(), 0x0F);
+  expect_round_trip(input);
+
+  // One byte more starts the next block: an even count, no padding.
+  const bytes longer(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(block_end + 1));
+  EXPECT_EQ(run_compress(longer).output.size(), 3 * (BLOCK_CODES + 1) / 2);
+  expect_round_trip(longer);
+}
+
+TEST(blocks, many_blocks_round_trip) { expect_round_trip(random_bytes(300000, 3)); }
+
+TEST(blocks, strings_reused_long_after_they_were_written) {
+  // A long run grows strings of up to thousands of bytes in one block; "qj" is defined at the
+  // start and used again megabytes later, when its first copy has long left memory.
+  std::string text = "qjqj";
+  text.append(2'500'000, 'a');
+  text += "qjqj";
+  const bytes input = to_bytes(text);
+  ASSERT_EQ(model_encode(input).block_ends.size(), 0U) << "all of it in one block";
+  expect_round_trip(input);
+}
+
+TEST(progress, compression_shows_a_line_per_kilobyte_read) {
+  EXPECT_EQ(run_compress(bytes(1023, 'x')).progress, "");
+  const std::string line_end(28, '\r');
+  EXPECT_EQ(run_compress(bytes(1024, 'x')).progress, "         1 Kb compressed..." + line_end);
+  EXPECT_EQ(run_compress(bytes(2 * 1024 + 5, 'x')).progress,
+            "         1 Kb compressed..." + line_end + "         2 Kb compressed..." + line_end);
+}
+
+TEST(progress, counts_beyond_32_bits_print_whole) {
+  char* text = nullptr;
+  std::size_t size = 0;
+  std::FILE* console = open_memstream(&text, &size);
+  print_progress_line(console, "compressed", 4'294'967'297ULL);
+  print_progress_line(console, "decompressed", 12'345'678'901'234ULL);
+  std::fclose(console);
+  const std::string line_end(28, '\r');
+  EXPECT_EQ(std::string(text, size), "4294967297 Kb compressed..." + line_end +
+                                         "12345678901234 Kb decompressed..." + line_end);
+  std::free(text);
+}
+
+TEST(progress, decompression_shows_a_line_per_682_codes_after_the_first) {
+  const std::string line = "         1 Kb decompressed..." + std::string(28, '\r');
+  std::vector<code> codes(682, 'a');
+  EXPECT_EQ(run_decompress(pack_codes(codes)).progress, "") << "681 counted";
+  codes.push_back('a');
+  EXPECT_EQ(run_decompress(pack_codes(codes)).progress, line);
+  // After RESET_CODE the next read counts even when it finds the end: 680 + reset + end.
+  std::vector<code> ends_after_reset(681, 'a');
+  ends_after_reset.push_back(RESET_CODE);
+  const codec_run run = run_decompress(pack_codes(ends_after_reset));
+  EXPECT_EQ(run.result, STATUS_OK);
+  EXPECT_EQ(run.progress, line);
+}
+
+struct stream_case {
+  const char* name;
+  std::vector<code> codes;
+  status result;
+  std::string output; // what decoded before the end or the fault
+};
+
+void PrintTo(const stream_case& c, std::ostream* os) { *os << c.name; }
+
+class decoder_streams : public ::testing::TestWithParam<stream_case> {};
+
+TEST_P(decoder_streams, decode_or_fail_safely) {
+  const codec_run run = run_decompress(pack_codes(GetParam().codes));
+  EXPECT_EQ(run.result, GetParam().result);
+  EXPECT_EQ(run.output, to_bytes(GetParam().output));
+}
+
+std::vector<code> full_block_then(code last) {
+  std::vector<code> codes(TABLE_CAPACITY - FIRST_NEW_CODE + 1, 'a'); // defines 256..4094
+  codes.push_back(last);
+  return codes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    codes, decoder_streams,
+    ::testing::Values(
+        stream_case{"no_code_at_all", {}, STATUS_FAILED, ""},
+        // The first code of a stream must be a single byte.
+        stream_case{"starts_with_an_entry", {256}, STATUS_FAILED, ""},
+        stream_case{"starts_with_reset", {RESET_CODE}, STATUS_FAILED, ""},
+        // ...and so must the first code after RESET_CODE.
+        stream_case{"entry_after_reset", {'a', RESET_CODE, 256}, STATUS_FAILED, "a"},
+        // After 'a' the next free entry is 256; 257 is not defined yet.
+        stream_case{"code_above_next_free", {'a', 257}, STATUS_FAILED, "a"},
+        // A full table takes nothing but RESET_CODE.
+        stream_case{"code_after_full_table", full_block_then('a'), STATUS_FAILED,
+                    std::string(TABLE_CAPACITY - FIRST_NEW_CODE + 1, 'a')},
+        stream_case{"reset_after_full_table", full_block_then(RESET_CODE), STATUS_OK,
+                    std::string(TABLE_CAPACITY - FIRST_NEW_CODE + 1, 'a')},
+        // RESET_CODE before the table is full starts a fresh table all the same.
+        stream_case{"early_reset", {'a', 'b', RESET_CODE, 'c', 256}, STATUS_OK, "abccc"},
+        stream_case{"ends_after_reset", {'a', RESET_CODE}, STATUS_OK, "a"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(faults, a_failing_input_or_output_fails_the_operation) {
+  struct file_closer {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
+  using file_handle = std::unique_ptr<std::FILE, file_closer>;
+  const bytes plain = random_bytes(5000, 1);
+  const bytes compressed = run_compress(plain).output;
+  using operation_type = status (*)(std::FILE*, std::FILE*, std::FILE*);
+  const std::pair<operation_type, const bytes*> cases[] = {{compress_stream, &plain},
+                                                           {decompress_stream, &compressed}};
+  for (const auto& [operation, input] : cases) {
+    const file_handle directory(std::fopen(".", "rb"));
+    const file_handle sink(std::tmpfile());
+    EXPECT_EQ(operation(directory.get(), sink.get(), nullptr), STATUS_FAILED);
+
+    const file_handle source(std::tmpfile());
+    std::fwrite(input->data(), 1, input->size(), source.get());
+    std::rewind(source.get());
+    const file_handle full(std::fopen("/dev/full", "wb"));
+    EXPECT_EQ(operation(source.get(), full.get(), nullptr), STATUS_FAILED);
+  }
+}
+
+} // namespace
+} // namespace lzw12::testing

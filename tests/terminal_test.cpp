@@ -1,0 +1,75 @@
+// The dialogue on a real pseudo-terminal: the prompt without a line break must show before
+// the answer is typed, which only holds if the console output is not held back in a buffer.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "child_process.h"
+
+namespace lzw12::testing {
+namespace {
+
+// Reads from the terminal until `expected` has appeared or the time is up.
+bool wait_for(int terminal, const std::string& expected, std::string& seen) {
+  constexpr int TIME_LIMIT_MS = 10000;
+  while (seen.find(expected) == std::string::npos) {
+    pollfd readable{terminal, POLLIN, 0};
+    if (poll(&readable, 1, TIME_LIMIT_MS) <= 0) {
+      return false;
+    }
+    char chunk[256];
+    const ssize_t got = read(terminal, chunk, sizeof chunk);
+    if (got <= 0) {
+      return false;
+    }
+    seen.append(chunk, static_cast<std::size_t>(got));
+  }
+  return true;
+}
+
+void type(int terminal, const std::string& text) {
+  ASSERT_EQ(write(terminal, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+}
+
+TEST(terminal, each_prompt_shows_before_its_answer_is_typed) {
+  const scratch_directory directory;
+  std::ofstream(directory.file("a.txt")) << "abababababab";
+  int terminal = -1;
+  const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (chdir(directory.path().c_str()) == 0) {
+      execl(LZW12_PROGRAM, LZW12_PROGRAM, static_cast<char*>(nullptr));
+    }
+    _exit(127);
+  }
+  std::string seen;
+  EXPECT_TRUE(wait_for(terminal, "(c - compressing; d - decompressing):", seen)) << seen;
+  type(terminal, "c\n");
+  EXPECT_TRUE(wait_for(terminal, "Enter name of Input File:", seen)) << seen;
+  type(terminal, "a.txt\n");
+  EXPECT_TRUE(wait_for(terminal, "Enter name of Output File:", seen)) << seen;
+  type(terminal, "a.lzw\n");
+  EXPECT_TRUE(wait_for(terminal, "Compressing finished successfully!", seen)) << seen;
+
+  int wait_status = 0;
+  if (waitpid(child, &wait_status, WNOHANG) == 0) {
+    sleep(1);
+    if (waitpid(child, &wait_status, WNOHANG) == 0) {
+      kill(child, SIGKILL);
+      waitpid(child, &wait_status, 0);
+    }
+  }
+  close(terminal);
+  EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0);
+}
+
+} // namespace
+} // namespace lzw12::testing
