@@ -11,9 +11,11 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace lzw12 {
 
@@ -34,10 +36,48 @@ inline constexpr code WRITER_RESET = -2;
 // Bytes moved per call into the C library, in either direction.
 inline constexpr std::size_t IO_BLOCK_BYTES = 64 * 1024;
 
+// Where a code_writer stands: the bits not yet written and the byte they go to. A loop that
+// appends many codes holds one as a local, so this state stays in registers.
+class code_cursor {
+public:
+  // Appends the low `bits` bits of `value`, which has no others set: CODE_BITS for a code, or
+  // 0 to append nothing, so that a caller can choose without a branch.
+  void append(std::uint32_t value, int bits) {
+    accumulator_ |= static_cast<std::uint64_t>(value) << pending_;
+    pending_ += bits;
+    // Store all eight bytes and keep the whole ones; the rest are written over later.
+    store_little_endian(next_, accumulator_);
+    const int whole_bytes = pending_ >> 3;
+    next_ += whole_bytes;
+    accumulator_ >>= whole_bytes * 8;
+    pending_ &= 7;
+  }
+
+private:
+  friend class code_writer;
+
+  static void store_little_endian(std::uint8_t* target, std::uint64_t bits) {
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(target, &bits, sizeof bits);
+    } else {
+      for (std::size_t i = 0; i < sizeof bits; ++i) {
+        target[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+      }
+    }
+  }
+
+  std::uint64_t accumulator_ = 0; // bits not yet written, the next one at bit 0
+  int pending_ = 0;               // how many bits of accumulator_ are in use, 0 to 7
+  std::uint8_t* next_ = nullptr;  // where the next whole byte goes
+};
+
 // Packs codes into an output stream it does not own.
 class code_writer {
 public:
-  explicit code_writer(std::FILE* output) : output_(output) {}
+  // The most codes one batch may append.
+  static constexpr std::size_t MAX_BATCH_CODES = IO_BLOCK_BYTES / 2;
+
+  explicit code_writer(std::FILE* output) : output_(output) { cursor_.next_ = buffer_.data(); }
 
   // code 0 to RESET_CODE: appends its 12 bits; each completed byte is written. Returns 0.
   // WRITER_FLUSH: writes the last partial byte (zero bits on top) if bits are pending, hands
@@ -47,33 +87,33 @@ public:
   // Any other negative value: writes nothing and returns -1.
   [[nodiscard]] status write_code(code value) {
     if (value >= 0 && value <= RESET_CODE) {
-      accumulator_ |= static_cast<std::uint32_t>(value) << pending_;
-      pending_ += CODE_BITS;
-      while (pending_ >= 8) {
-        put_byte(static_cast<std::uint8_t>(accumulator_));
-        accumulator_ >>= 8;
-        pending_ -= 8;
-      }
+      code_cursor cursor = start_batch(1);
+      cursor.append(static_cast<std::uint32_t>(value), CODE_BITS);
+      end_batch(cursor);
       return STATUS_OK;
     }
     return control(value);
   }
 
-private:
-  void put_byte(std::uint8_t byte) {
-    buffer_[filled_++] = byte;
-    if (filled_ == buffer_.size()) {
+  // Hands the writer's position to a loop that appends at most `codes` codes (up to
+  // MAX_BATCH_CODES) to it, and takes it back. No other call may come in between.
+  [[nodiscard]] code_cursor start_batch(std::size_t codes) {
+    const std::size_t room = (codes * CODE_BITS + 7) / 8 + 1;
+    if (static_cast<std::size_t>(buffer_.data() + IO_BLOCK_BYTES - cursor_.next_) < room) {
       drain();
     }
+    return cursor_;
   }
+  void end_batch(const code_cursor& cursor) { cursor_ = cursor; }
+
+private:
   void drain();
   status control(code value);
 
   std::FILE* output_;
-  std::uint32_t accumulator_ = 0; // bits not yet written, the next one at bit 0
-  int pending_ = 0;               // how many bits of accumulator_ are in use
-  std::size_t filled_ = 0;
-  std::array<std::uint8_t, IO_BLOCK_BYTES> buffer_;
+  code_cursor cursor_;
+  // The slack takes the spare bytes of the last eight-byte store.
+  std::array<std::uint8_t, IO_BLOCK_BYTES + sizeof(std::uint64_t)> buffer_;
 };
 
 // Unpacks codes from an input stream it does not own.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -12,41 +13,39 @@ namespace lzw12 {
 namespace {
 
 constexpr std::uint64_t BYTES_PER_KILOBYTE = 1024;
+// Input bytes compressed between two batches of the code writer.
+constexpr std::size_t RUN_BYTES = 4096;
+static_assert(2 * RUN_BYTES <= code_writer::MAX_BATCH_CODES);
 
 // State that lives across input blocks. Large members, so it lives on the heap.
 struct compressor {
   explicit compressor(std::FILE* output) : writer(output) {}
 
-  // Greedy LZW over one block of input: `w` is the longest string read so far that the table
-  // holds. Each byte either extends it (one index probe) or ends it: its code goes out, the
-  // extended string becomes an entry, and the byte starts the next string. Filling the last
-  // entry closes the block with the byte's own code and RESET_CODE.
-  status consume(const std::uint8_t* bytes, std::size_t count) {
-    const std::uint8_t* const end = bytes + count;
-    for (const std::uint8_t* next = bytes; next != end; ++next) {
-      const std::uint8_t byte = *next;
-      if (w == NO_CODE) {
-        w = byte;
-        continue;
-      }
-      const code extended = index.find_or_add(w, byte);
-      if (extended != NO_CODE) {
-        w = extended;
-        continue;
-      }
-      if (writer.write_code(w) != STATUS_OK) {
-        return STATUS_FAILED;
-      }
-      w = byte;
+  // Compresses a run of input: the index turns bytes into codes, and each full block is
+  // closed with the code of its last byte and RESET_CODE; the next byte starts a new block.
+  void consume(const std::uint8_t* next, const std::uint8_t* const end) {
+    code current = w;
+    if (current == NO_CODE && next != end) {
+      current = *next++;
+    }
+    std::uint16_t* codes = staged_codes.data();
+    while (next != end) {
+      next = index.extend(next, end, current, codes);
       if (index.full()) {
-        if (writer.write_code(w) != STATUS_OK || writer.write_code(RESET_CODE) != STATUS_OK) {
-          return STATUS_FAILED;
-        }
+        *codes++ = static_cast<std::uint16_t>(current);
+        *codes++ = RESET_CODE;
         index.reset();
-        w = NO_CODE;
+        current = next != end ? code{*next++} : NO_CODE;
       }
     }
-    return STATUS_OK;
+    w = current;
+
+    const auto count = static_cast<std::size_t>(codes - staged_codes.data());
+    code_cursor out = writer.start_batch(count);
+    for (const std::uint16_t* staged = staged_codes.data(); staged != codes; ++staged) {
+      out.append(*staged, CODE_BITS);
+    }
+    writer.end_batch(out);
   }
 
   status finish() {
@@ -59,6 +58,8 @@ struct compressor {
   code_writer writer;
   string_index index;
   code w = NO_CODE;
+  // Each byte of a run ends at most one string, and a block close adds two codes.
+  std::array<std::uint16_t, 2 * RUN_BYTES> staged_codes;
   std::array<std::uint8_t, IO_BLOCK_BYTES> input_block;
 };
 
@@ -73,8 +74,11 @@ status compress_stream(std::FILE* input, std::FILE* output, std::FILE* progress)
     if (got == 0) {
       break;
     }
-    if (state->consume(state->input_block.data(), got) != STATUS_OK) {
-      return STATUS_FAILED;
+    const std::uint8_t* const end = state->input_block.data() + got;
+    for (const std::uint8_t* run = state->input_block.data(); run != end;) {
+      const std::uint8_t* const run_end = run + std::min<std::size_t>(end - run, RUN_BYTES);
+      state->consume(run, run_end);
+      run = run_end;
     }
     bytes_read += got;
     meter.show_up_to(bytes_read / BYTES_PER_KILOBYTE);

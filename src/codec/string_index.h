@@ -1,13 +1,16 @@
 // string_index: the compressor's view of the string table, an index from (prefix code, byte)
-// to the code of that string.
+// to the code of that string, and the greedy matching that runs on it.
 //
 // Every (prefix, byte) pair is entered at most once per block, so a hash lookup returns exactly
-// the entry a scan of the table would find. 4,095 entries at most, in 8,192 slots of 4 bytes:
-// linear probing stays short at under half load, and the 32 KiB stay in the first-level cache.
-// A reset empties only the slots the block filled, which the index remembers per code.
+// the entry a scan of the table would find. 4,095 entries at most, in 16,384 slots of 4 bytes:
+// at under a quarter load nine lookups in ten find their slot at the first probe, and the
+// 64 KiB stay in the second-level cache. A reset empties only the slots the block filled,
+// which the index remembers per code.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "codec/lzw.h"
@@ -16,24 +19,45 @@ namespace lzw12 {
 
 class string_index {
 public:
-  // Returns the code of string(prefix) + byte if the table holds it. Otherwise enters it as
-  // the next code and returns NO_CODE. `prefix` must be a code of the table.
-  [[nodiscard]] code find_or_add(code prefix, std::uint8_t byte) {
-    const std::uint32_t key = (static_cast<std::uint32_t>(prefix) << 8) | byte;
-    std::uint32_t slot = (key * HASH_MULTIPLIER) >> (32 - SLOT_BITS);
-    for (;;) {
-      const std::uint32_t entry = slots_[slot];
-      if (entry == EMPTY) {
-        slots_[slot] = (key << CODE_BITS) | static_cast<std::uint32_t>(next_code_);
-        slot_of_code_[next_code_] = static_cast<std::uint16_t>(slot);
-        ++next_code_;
-        return NO_CODE;
+  // Greedy LZW from the current string `w` over the bytes from `next` on. A byte either
+  // extends `w` or ends it: then the code of `w` goes to `codes`, string(w) + byte becomes the
+  // next entry, and the byte alone is the new `w`. Stops at `end`, or as soon as the table is
+  // full, and returns where it stopped. Writes at most one code per byte consumed.
+  //
+  // Whether a string goes on is as good as random on real data, so rather than branch on it
+  // the loop computes both outcomes and selects: the slot is rewritten either way, the code
+  // is stored either way and kept only when the string ended, and the entry count moves on
+  // only for a new entry. What is left on the path from one byte to the next is one load,
+  // a select and the hash of the new prefix.
+  const std::uint8_t* extend(const std::uint8_t* next, const std::uint8_t* const end, code& w,
+                             std::uint16_t*& codes) {
+    auto current = static_cast<std::uint32_t>(w);
+    auto next_code = static_cast<std::uint32_t>(next_code_);
+    std::uint16_t* out = codes;
+    while (next != end && next_code != TABLE_CAPACITY) {
+      const std::uint32_t byte = *next++;
+      const std::uint32_t key = (current << 8) | byte;
+      std::uint32_t slot = home_slot(current, byte);
+      std::uint32_t entry = slots_[slot];
+      // One branch for "occupied by another string", which is rarely taken.
+      while ((static_cast<std::uint64_t>(entry) * ((entry >> CODE_BITS) ^ key)) != 0) [[unlikely]] {
+        slot = (slot + 1) & SLOT_MASK;
+        entry = slots_[slot];
       }
-      if ((entry >> CODE_BITS) == key) {
-        return static_cast<code>(entry & RESET_CODE);
-      }
-      slot = (slot + 1) & (SLOT_COUNT - 1);
+      // All ones when the slot is free, that is when the string ends here.
+      const std::uint32_t ends = 0U - static_cast<std::uint32_t>(entry == EMPTY);
+      slots_[slot] = entry | (ends & ((key << CODE_BITS) | next_code));
+      slot_of_code_[next_code] = static_cast<std::uint16_t>(slot);
+      next_code -= ends;
+      *out = static_cast<std::uint16_t>(current);
+      out -= static_cast<std::ptrdiff_t>(static_cast<std::int32_t>(ends));
+      // A found code is 256 or more, above any byte; a free slot reads as 0.
+      current = std::max(entry & RESET_CODE, byte);
     }
+    w = static_cast<code>(current);
+    next_code_ = static_cast<code>(next_code);
+    codes = out;
+    return next;
   }
 
   [[nodiscard]] bool full() const { return next_code_ == TABLE_CAPACITY; }
@@ -47,12 +71,21 @@ public:
   }
 
 private:
-  static constexpr int SLOT_BITS = 13;
+  static constexpr int SLOT_BITS = 14;
   static constexpr std::uint32_t SLOT_COUNT = 1U << SLOT_BITS;
+  static constexpr std::uint32_t SLOT_MASK = SLOT_COUNT - 1;
   static constexpr std::uint32_t HASH_MULTIPLIER = 0x9E3779B1U; // Fibonacci hashing
   // A slot holds key << CODE_BITS | code; no entry has code 0, so 0 marks a free slot.
   static constexpr std::uint32_t EMPTY = 0;
-  static_assert(SLOT_COUNT >= 2 * TABLE_CAPACITY, "keep the load under one half");
+  static_assert(SLOT_COUNT >= 4 * TABLE_CAPACITY, "keep the load under one quarter");
+
+  // Each lookup's prefix comes from the one before, so that is the path to keep short: the
+  // byte's share is scrambled with a multiply while the previous lookup is still loading, and
+  // the prefix only goes through one lea and one xor.
+  static std::uint32_t home_slot(std::uint32_t prefix, std::uint32_t byte) {
+    const std::uint32_t byte_share = (byte * HASH_MULTIPLIER) >> (32 - SLOT_BITS);
+    return (byte_share ^ (prefix * 5)) & SLOT_MASK;
+  }
 
   code next_code_ = FIRST_NEW_CODE;
   std::array<std::uint32_t, SLOT_COUNT> slots_{};
