@@ -139,6 +139,29 @@ public:
     return value;
   }
 
+  // Reads up to `max` codes into `codes` as read_code() would, and returns how many; fewer
+  // than `max` only at the end of the input (or a failed read).
+  [[nodiscard]] std::size_t read_codes(code* codes, std::size_t max) {
+    std::size_t count = 0;
+    while (count < max) {
+      // Between pairs of codes no bits are held, and three bytes make the next two codes.
+      if (left_ == 0 && max - count >= 2 && end_ - next_ >= 3) {
+        const std::uint32_t middle = next_[1];
+        codes[count] = static_cast<code>(next_[0] | ((middle & 0x0FU) << 8));
+        codes[count + 1] = static_cast<code>((middle >> 4) | (std::uint32_t{next_[2]} << 4));
+        next_ += 3;
+        count += 2;
+        continue;
+      }
+      const code value = read_code();
+      if (value == NO_CODE) {
+        break;
+      }
+      codes[count++] = value;
+    }
+    return count;
+  }
+
   // True once a read of the input has failed, as opposed to reaching its end.
   [[nodiscard]] bool failed() const { return failed_; }
 

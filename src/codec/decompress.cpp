@@ -1,3 +1,4 @@
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -17,6 +18,7 @@ constexpr int CODES_PER_KILOBYTE = 682;
 // Strings up to this long are copied in one fixed-size move, which may write past their end.
 constexpr std::size_t FAST_COPY_BYTES = 16;
 static_assert(output_window::RESERVE_BYTES >= MAX_STRING_BYTES + FAST_COPY_BYTES);
+constexpr std::size_t BATCH_CODES = 4096;
 
 class decompressor {
 public:
@@ -26,81 +28,102 @@ public:
   // The first code of a block and the code after each RESET_CODE define nothing; every other
   // code defines the entry next_code as the previous string plus its own first byte. When the
   // table is full only RESET_CODE may follow, which is why it is tested first.
+  //
+  // The state of the loop lives in locals rather than in the object: every byte stored could
+  // otherwise alias it and force it back to memory.
   status run() {
-    code value = reader_.read_code();
+    std::size_t batched = 0;
+    std::size_t taken = 0;
+    const auto take_code = [&]() -> code {
+      if (taken == batched) {
+        batched = reader_.read_codes(batch_.data(), batch_.size());
+        taken = 0;
+        if (batched == 0) {
+          return NO_CODE;
+        }
+      }
+      return batch_[taken++];
+    };
+    int codes_read = 0;
+    const auto count_code = [&] {
+      if (++codes_read == CODES_PER_KILOBYTE) {
+        codes_read = 0;
+        meter_.show_up_to(meter_.shown() + 1);
+      }
+    };
+
+    std::uint8_t* write = window_.start();
+    code next_code = FIRST_NEW_CODE;
+    code old = NO_CODE;
+    std::uint64_t old_position = 0;
+    std::size_t old_length = 0;
+    const auto start_block = [&](code value) {
+      if (value >= FIRST_NEW_CODE) {
+        return STATUS_FAILED;
+      }
+      write = window_.make_room(write);
+      old = value;
+      old_position = window_.position_of(write);
+      old_length = 1;
+      *write++ = static_cast<std::uint8_t>(value);
+      return STATUS_OK;
+    };
+
+    code value = take_code();
     status result = value == NO_CODE ? STATUS_FAILED : start_block(value);
     while (result == STATUS_OK) {
-      value = reader_.read_code();
+      value = take_code();
       if (value == NO_CODE) {
         break;
       }
       count_code();
       if (value == RESET_CODE) {
-        table_.reset();
-        value = reader_.read_code();
+        next_code = FIRST_NEW_CODE;
+        value = take_code();
         count_code(); // counted even when it turns out to be the end
         if (value == NO_CODE) {
           break;
         }
         result = start_block(value);
-      } else {
-        result = continue_block(value);
+        continue;
       }
+      if (next_code == TABLE_CAPACITY || value > next_code) {
+        result = STATUS_FAILED;
+        break;
+      }
+      write = window_.make_room(write);
+      const std::uint64_t position = window_.position_of(write);
+      std::size_t length = 1;
+      if (value < FIRST_NEW_CODE) {
+        *write = static_cast<std::uint8_t>(value);
+      } else if (value < next_code) {
+        length = table_.length[value];
+        write_string(value, write);
+      } else {
+        // The entry being defined: the previous string plus its own first byte. The copy
+        // overlaps itself by design, so it goes byte by byte.
+        length = old_length + 1;
+        const std::uint8_t* const source = window_.find(old_position);
+        for (std::size_t i = 0; i < length; ++i) {
+          write[i] = source[i];
+        }
+      }
+      table_.prefix[next_code] = static_cast<std::uint16_t>(old);
+      table_.last_byte[next_code] = *write;
+      table_.length[next_code] = static_cast<std::uint16_t>(old_length + 1);
+      table_.position[next_code] = old_position;
+      ++next_code;
+      write += length;
+      old = value;
+      old_position = position;
+      old_length = length;
     }
-    const status written = window_.finish();
+    const status written = window_.finish(write);
     return (result == STATUS_OK && written == STATUS_OK && !reader_.failed()) ? STATUS_OK
                                                                                : STATUS_FAILED;
   }
 
 private:
-  void count_code() {
-    if (++codes_read_ == CODES_PER_KILOBYTE) {
-      codes_read_ = 0;
-      meter_.show_up_to(meter_.shown() + 1);
-    }
-  }
-
-  status start_block(code value) {
-    if (value >= FIRST_NEW_CODE) {
-      return STATUS_FAILED;
-    }
-    old_ = value;
-    old_position_ = window_.position();
-    old_length_ = 1;
-    *window_.reserve() = static_cast<std::uint8_t>(value);
-    window_.commit(1);
-    return STATUS_OK;
-  }
-
-  status continue_block(code value) {
-    if (table_.full() || value > table_.next_code) {
-      return STATUS_FAILED;
-    }
-    const std::uint64_t position = window_.position();
-    std::uint8_t* const target = window_.reserve();
-    std::size_t length = 1;
-    if (value < FIRST_NEW_CODE) {
-      *target = static_cast<std::uint8_t>(value);
-    } else if (value < table_.next_code) {
-      length = table_.length[value];
-      write_string(value, target);
-    } else {
-      // The entry being defined: the previous string plus its own first byte. The copy
-      // overlaps itself by design, so it goes byte by byte.
-      length = old_length_ + 1;
-      const std::uint8_t* const source = window_.find(old_position_);
-      for (std::size_t i = 0; i < length; ++i) {
-        target[i] = source[i];
-      }
-    }
-    window_.commit(length);
-    table_.add(old_, *target, static_cast<std::uint16_t>(old_length_ + 1), old_position_);
-    old_ = value;
-    old_position_ = position;
-    old_length_ = length;
-    return STATUS_OK;
-  }
-
   // Writes the string of a defined entry at `target`: copied from where it was last written
   // when that is still in memory, else rebuilt from its last byte back along the prefixes.
   void write_string(code entry, std::uint8_t* target) const {
@@ -127,10 +150,7 @@ private:
   output_window window_;
   progress_meter meter_;
   string_table table_;
-  code old_ = NO_CODE;
-  std::uint64_t old_position_ = 0;
-  std::size_t old_length_ = 0;
-  int codes_read_ = 0;
+  std::array<code, BATCH_CODES> batch_;
 };
 
 } // namespace

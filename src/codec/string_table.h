@@ -16,23 +16,9 @@ namespace lzw12 {
 // Every entry is one byte longer than its prefix, so the last entry is the longest string.
 inline constexpr std::size_t MAX_STRING_BYTES = TABLE_CAPACITY - FIRST_NEW_CODE + 1;
 
+// Entries 256 to next_code - 1 of the current block are defined; the decoder keeps next_code
+// itself, so a reset only sets it back and entries above it are stale and never read.
 struct string_table {
-  // Adds the entry next_code; the caller checks that the table is not full.
-  void add(code prefix_code, std::uint8_t byte, std::uint16_t string_length,
-           std::uint64_t string_position) {
-    prefix[next_code] = static_cast<std::uint16_t>(prefix_code);
-    last_byte[next_code] = byte;
-    length[next_code] = string_length;
-    position[next_code] = string_position;
-    ++next_code;
-  }
-
-  [[nodiscard]] bool full() const { return next_code == TABLE_CAPACITY; }
-
-  // Entries at and above next_code are stale and never read, so nothing needs clearing.
-  void reset() { next_code = FIRST_NEW_CODE; }
-
-  code next_code = FIRST_NEW_CODE;
   std::array<std::uint16_t, TABLE_CAPACITY> prefix{};
   std::array<std::uint8_t, TABLE_CAPACITY> last_byte{};
   std::array<std::uint16_t, TABLE_CAPACITY> length{};
