@@ -20,10 +20,22 @@ constexpr std::size_t FAST_COPY_BYTES = 16;
 static_assert(output_window::RESERVE_BYTES >= MAX_STRING_BYTES + FAST_COPY_BYTES);
 constexpr std::size_t BATCH_CODES = 4096;
 
+// Every byte value in order, and room for a fast copy from the last one: the source of the
+// single-byte codes.
+constexpr auto ALL_BYTES = [] {
+  std::array<std::uint8_t, FIRST_NEW_CODE + FAST_COPY_BYTES> bytes{};
+  for (std::size_t value = 0; value < FIRST_NEW_CODE; ++value) {
+    bytes[value] = static_cast<std::uint8_t>(value);
+  }
+  return bytes;
+}();
+
 class decompressor {
 public:
   decompressor(std::FILE* input, std::FILE* output, std::FILE* progress)
-      : reader_(input), window_(output), meter_(progress, "decompressed") {}
+      : reader_(input), window_(output), meter_(progress, "decompressed") {
+    table_.length.fill(1); // the single bytes; the entries get theirs as they are defined
+  }
 
   // The first code of a block and the code after each RESET_CODE define nothing; every other
   // code defines the entry next_code as the previous string plus its own first byte. When the
@@ -93,10 +105,8 @@ public:
       }
       write = window_.make_room(write);
       const std::uint64_t position = window_.position_of(write);
-      std::size_t length = 1;
-      if (value < FIRST_NEW_CODE) {
-        *write = static_cast<std::uint8_t>(value);
-      } else if (value < next_code) {
+      std::size_t length = 0;
+      if (value < next_code) [[likely]] {
         length = table_.length[value];
         write_string(value, write);
       } else {
@@ -124,20 +134,30 @@ public:
   }
 
 private:
-  // Writes the string of a defined entry at `target`: copied from where it was last written
-  // when that is still in memory, else rebuilt from its last byte back along the prefixes.
-  void write_string(code entry, std::uint8_t* target) const {
-    const std::size_t length = table_.length[entry];
-    const std::uint8_t* const source = window_.find(table_.position[entry]);
-    if (source != nullptr) {
-      if (length <= FAST_COPY_BYTES && static_cast<std::size_t>(target - source) >= FAST_COPY_BYTES) {
-        std::memcpy(target, source, FAST_COPY_BYTES);
-      } else {
-        std::memcpy(target, source, length);
+  // Writes the string of a known code at `target`: a single byte from the table of all bytes,
+  // an entry from where it was last written when that is still in memory, else rebuilt from
+  // its last byte back along the prefixes. A short string is moved as one block of
+  // FAST_COPY_BYTES: its own bytes lie wholly before `target`, so they arrive intact, and
+  // what lands past its end is written over by the strings that follow.
+  void write_string(code value, std::uint8_t* target) const {
+    const std::size_t length = table_.length[value];
+    const std::uint8_t* source = ALL_BYTES.data() + value;
+    if (value >= FIRST_NEW_CODE) {
+      source = window_.find(table_.position[value]);
+      if (source == nullptr) [[unlikely]] {
+        rebuild_string(value, target);
+        return;
       }
-      return;
     }
-    std::uint8_t* back = target + length - 1;
+    if (length <= FAST_COPY_BYTES) [[likely]] {
+      std::memmove(target, source, FAST_COPY_BYTES);
+    } else {
+      std::memcpy(target, source, length);
+    }
+  }
+
+  void rebuild_string(code entry, std::uint8_t* target) const {
+    std::uint8_t* back = target + table_.length[entry] - 1;
     code link = entry;
     while (link >= FIRST_NEW_CODE) {
       *back-- = table_.last_byte[link];
