@@ -10,6 +10,7 @@
 // byte stream they produce or accept is exactly the one described above.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -145,13 +146,19 @@ public:
     std::size_t count = 0;
     while (count < max) {
       // Between pairs of codes no bits are held, and three bytes make the next two codes.
-      if (left_ == 0 && max - count >= 2 && end_ - next_ >= 3) {
-        const std::uint32_t middle = next_[1];
-        codes[count] = static_cast<code>(next_[0] | ((middle & 0x0FU) << 8));
-        codes[count + 1] = static_cast<code>((middle >> 4) | (std::uint32_t{next_[2]} << 4));
-        next_ += 3;
-        count += 2;
-        continue;
+      // The buffer pointer stays in a local: the stores of codes could alias the member.
+      if (left_ == 0) {
+        const std::uint8_t* next = next_;
+        const std::size_t pairs = std::min(static_cast<std::size_t>(end_ - next) / 3, (max - count) / 2);
+        for (std::size_t pair = 0; pair < pairs; ++pair, next += 3, count += 2) {
+          const std::uint32_t middle = next[1];
+          codes[count] = static_cast<code>(next[0] | ((middle & 0x0FU) << 8));
+          codes[count + 1] = static_cast<code>((middle >> 4) | (std::uint32_t{next[2]} << 4));
+        }
+        next_ = next;
+        if (count == max) {
+          break;
+        }
       }
       const code value = read_code();
       if (value == NO_CODE) {

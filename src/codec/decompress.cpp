@@ -44,89 +44,103 @@ public:
   // The state of the loop lives in locals rather than in the object: every byte stored could
   // otherwise alias it and force it back to memory.
   status run() {
-    std::size_t batched = 0;
-    std::size_t taken = 0;
-    const auto take_code = [&]() -> code {
-      if (taken == batched) {
-        batched = reader_.read_codes(batch_.data(), batch_.size());
-        taken = 0;
-        if (batched == 0) {
-          return NO_CODE;
-        }
-      }
-      return batch_[taken++];
-    };
     int codes_read = 0;
-    const auto count_code = [&] {
+    const auto count_code = [this, &codes_read] {
       if (++codes_read == CODES_PER_KILOBYTE) {
         codes_read = 0;
         meter_.show_up_to(meter_.shown() + 1);
       }
     };
 
-    std::uint8_t* write = window_.start();
+    std::uint8_t* const data = window_.start();
+    std::uint64_t base = 0; // position of data[0]
+    std::uint8_t* write = data;
     code next_code = FIRST_NEW_CODE;
+    // Codes below this one are known: next_code, or 0 once the table is full, when nothing
+    // but RESET_CODE may follow.
+    code known_limit = FIRST_NEW_CODE;
     code old = NO_CODE;
     std::uint64_t old_position = 0;
     std::size_t old_length = 0;
-    const auto start_block = [&](code value) {
-      if (value >= FIRST_NEW_CODE) {
-        return STATUS_FAILED;
-      }
-      write = window_.make_room(write);
-      old = value;
-      old_position = window_.position_of(write);
-      old_length = 1;
-      *write++ = static_cast<std::uint8_t>(value);
-      return STATUS_OK;
-    };
+    bool starting = true; // the next code starts a block and defines nothing
 
-    code value = take_code();
-    status result = value == NO_CODE ? STATUS_FAILED : start_block(value);
-    while (result == STATUS_OK) {
-      value = take_code();
-      if (value == NO_CODE) {
-        break;
-      }
-      count_code();
-      if (value == RESET_CODE) {
-        next_code = FIRST_NEW_CODE;
-        value = take_code();
-        count_code(); // counted even when it turns out to be the end
-        if (value == NO_CODE) {
+    status result = STATUS_OK;
+    std::size_t batched = reader_.read_codes(batch_.data(), batch_.size());
+    if (batched == 0) {
+      result = STATUS_FAILED; // not a single code
+    }
+    bool counted = false; // the stream's first code is not counted, every later one is
+    while (result == STATUS_OK && batched > 0) {
+      for (std::size_t taken = 0; taken < batched; ++taken) {
+        const code value = batch_[taken];
+        if (counted) {
+          count_code();
+        }
+        counted = true;
+        if (write > window_.room_end()) [[unlikely]] {
+          write = window_.make_room(write);
+          base = window_.base();
+        }
+        const std::uint64_t position = base + static_cast<std::uint64_t>(write - data);
+        if (starting) {
+          if (value >= FIRST_NEW_CODE) {
+            result = STATUS_FAILED;
+            break;
+          }
+          starting = false;
+          old = value;
+          old_position = position;
+          old_length = 1;
+          *write++ = static_cast<std::uint8_t>(value);
+          continue;
+        }
+        std::size_t length = 0;
+        if (value < known_limit) [[likely]] {
+          length = table_.length[value];
+          // A single byte comes from the table of all bytes, an entry from where it was last
+          // written; selected rather than branched on, as the two are mixed at random.
+          const bool single = value < FIRST_NEW_CODE;
+          const std::uint64_t at = single ? base : table_.position[value];
+          if (at < base) [[unlikely]] {
+            rebuild_string(value, write);
+          } else {
+            const std::uint8_t* const source = single ? ALL_BYTES.data() + value : data + (at - base);
+            copy_string(source, length, write);
+          }
+        } else if (value == RESET_CODE) {
+          next_code = FIRST_NEW_CODE;
+          known_limit = FIRST_NEW_CODE;
+          starting = true;
+          continue;
+        } else if (value == next_code) {
+          // The entry being defined: the previous string plus its own first byte. The copy
+          // overlaps itself by design, so it goes byte by byte.
+          length = old_length + 1;
+          const std::uint8_t* const source = data + (old_position - base);
+          for (std::size_t i = 0; i < length; ++i) {
+            write[i] = source[i];
+          }
+        } else {
+          result = STATUS_FAILED;
           break;
         }
-        result = start_block(value);
-        continue;
+        table_.prefix[next_code] = static_cast<std::uint16_t>(old);
+        table_.last_byte[next_code] = *write;
+        table_.length[next_code] = static_cast<std::uint16_t>(old_length + 1);
+        table_.position[next_code] = old_position;
+        ++next_code;
+        known_limit = next_code < TABLE_CAPACITY ? next_code : 0;
+        write += length;
+        old = value;
+        old_position = position;
+        old_length = length;
       }
-      if (next_code == TABLE_CAPACITY || value > next_code) {
-        result = STATUS_FAILED;
-        break;
+      if (result == STATUS_OK) {
+        batched = reader_.read_codes(batch_.data(), batch_.size());
       }
-      write = window_.make_room(write);
-      const std::uint64_t position = window_.position_of(write);
-      std::size_t length = 0;
-      if (value < next_code) [[likely]] {
-        length = table_.length[value];
-        write_string(value, write);
-      } else {
-        // The entry being defined: the previous string plus its own first byte. The copy
-        // overlaps itself by design, so it goes byte by byte.
-        length = old_length + 1;
-        const std::uint8_t* const source = window_.find(old_position);
-        for (std::size_t i = 0; i < length; ++i) {
-          write[i] = source[i];
-        }
-      }
-      table_.prefix[next_code] = static_cast<std::uint16_t>(old);
-      table_.last_byte[next_code] = *write;
-      table_.length[next_code] = static_cast<std::uint16_t>(old_length + 1);
-      table_.position[next_code] = old_position;
-      ++next_code;
-      write += length;
-      old = value;
-      old_position = position;
-      old_length = length;
+    }
+    if (result == STATUS_OK && starting) {
+      count_code(); // the read after RESET_CODE counts even when it finds the end
     }
     const status written = window_.finish(write);
     return (result == STATUS_OK && written == STATUS_OK && !reader_.failed()) ? STATUS_OK
@@ -134,21 +148,10 @@ public:
   }
 
 private:
-  // Writes the string of a known code at `target`: a single byte from the table of all bytes,
-  // an entry from where it was last written when that is still in memory, else rebuilt from
-  // its last byte back along the prefixes. A short string is moved as one block of
-  // FAST_COPY_BYTES: its own bytes lie wholly before `target`, so they arrive intact, and
-  // what lands past its end is written over by the strings that follow.
-  void write_string(code value, std::uint8_t* target) const {
-    const std::size_t length = table_.length[value];
-    const std::uint8_t* source = ALL_BYTES.data() + value;
-    if (value >= FIRST_NEW_CODE) {
-      source = window_.find(table_.position[value]);
-      if (source == nullptr) [[unlikely]] {
-        rebuild_string(value, target);
-        return;
-      }
-    }
+  // A short string is moved as one block of FAST_COPY_BYTES: its own bytes lie wholly before
+  // `target`, so they arrive intact, and what lands past its end is written over by the
+  // strings that follow.
+  static void copy_string(const std::uint8_t* source, std::size_t length, std::uint8_t* target) {
     if (length <= FAST_COPY_BYTES) [[likely]] {
       std::memmove(target, source, FAST_COPY_BYTES);
     } else {
@@ -156,6 +159,8 @@ private:
     }
   }
 
+  // For an entry last written in full too far back to be still in memory: rebuilt from its
+  // last byte back along the prefixes.
   void rebuild_string(code entry, std::uint8_t* target) const {
     std::uint8_t* back = target + table_.length[entry] - 1;
     code link = entry;

@@ -23,6 +23,10 @@ public:
       : output_(output), data_(std::make_unique_for_overwrite<std::uint8_t[]>(CAPACITY)) {}
 
   [[nodiscard]] std::uint8_t* start() const { return data_.get(); }
+  // Writing beyond this point needs make_room() first.
+  [[nodiscard]] const std::uint8_t* room_end() const { return data_.get() + CAPACITY - RESERVE_BYTES; }
+  // Position of start(): it moves on when make_room() hands bytes to the stream.
+  [[nodiscard]] std::uint64_t base() const { return base_; }
 
   // Returns where to write next, with at least RESERVE_BYTES free there: `write` itself, or
   // its new place after older bytes have gone to the stream.
