@@ -29,36 +29,8 @@ public:
   // is stored either way and kept only when the string ended, and the entry count moves on
   // only for a new entry. What is left on the path from one byte to the next is one load,
   // a select and the hash of the new prefix.
-  const std::uint8_t* extend(const std::uint8_t* next, const std::uint8_t* const end, code& w,
-                             std::uint16_t*& codes) {
-    auto current = static_cast<std::uint32_t>(w);
-    auto next_code = static_cast<std::uint32_t>(next_code_);
-    std::uint16_t* out = codes;
-    while (next != end && next_code != TABLE_CAPACITY) {
-      const std::uint32_t byte = *next++;
-      const std::uint32_t key = (current << 8) | byte;
-      std::uint32_t slot = home_slot(current, byte);
-      std::uint32_t entry = slots_[slot];
-      // One branch for "occupied by another string", which is rarely taken.
-      while ((static_cast<std::uint64_t>(entry) * ((entry >> CODE_BITS) ^ key)) != 0) [[unlikely]] {
-        slot = (slot + 1) & SLOT_MASK;
-        entry = slots_[slot];
-      }
-      // All ones when the slot is free, that is when the string ends here.
-      const std::uint32_t ends = 0U - static_cast<std::uint32_t>(entry == EMPTY);
-      slots_[slot] = entry | (ends & ((key << CODE_BITS) | next_code));
-      slot_of_code_[next_code] = static_cast<std::uint16_t>(slot);
-      next_code -= ends;
-      *out = static_cast<std::uint16_t>(current);
-      out -= static_cast<std::ptrdiff_t>(static_cast<std::int32_t>(ends));
-      // A found code is 256 or more, above any byte; a free slot reads as 0.
-      current = std::max(entry & RESET_CODE, byte);
-    }
-    w = static_cast<code>(current);
-    next_code_ = static_cast<code>(next_code);
-    codes = out;
-    return next;
-  }
+  const std::uint8_t* extend(const std::uint8_t* next, const std::uint8_t* end, code& w,
+                             std::uint16_t*& codes);
 
   [[nodiscard]] bool full() const { return next_code_ == TABLE_CAPACITY; }
 
