@@ -32,8 +32,8 @@ struct named_input {
 
 bytes generated_mix() {
   std::mt19937 random(2026);
-  static const char* const words[] = {"the ", "compressed ", "table ", "of ", "strings, ",
-                                      "and ", "a ", "code\n", "stream ", "block "};
+  static const char* const words[] = {"the ", "compressed ", "table ", "of ",     "strings, ",
+                                      "and ", "a ",          "code\n", "stream ", "block "};
   bytes data;
   while (data.size() < 4'000'000) {
     if (random() % 8 == 0) {
@@ -101,20 +101,18 @@ int main(int argc, char** argv) {
   static const std::vector<named_input> inputs = load_inputs();
   for (const named_input& input : inputs) {
     const bytes packed = compressed(input.data);
-    const std::string ratio =
-        "ratio " + std::to_string(static_cast<double>(packed.size()) / static_cast<double>(input.data.size()));
-    benchmark::RegisterBenchmark(("compress/" + input.name).c_str(),
-                                 [&input, ratio](benchmark::State& state) {
-                                   run_operation(state, lzw12::compress_stream, input.data,
-                                                 input.data.size());
-                                   state.SetLabel(ratio);
-                                 });
-    benchmark::RegisterBenchmark(("decompress/" + input.name).c_str(),
-                                 [&input, packed, ratio](benchmark::State& state) {
-                                   run_operation(state, lzw12::decompress_stream, packed,
-                                                 input.data.size());
-                                   state.SetLabel(ratio);
-                                 });
+    const std::string ratio = "ratio " + std::to_string(static_cast<double>(packed.size()) /
+                                                        static_cast<double>(input.data.size()));
+    benchmark::RegisterBenchmark(
+        ("compress/" + input.name).c_str(), [&input, ratio](benchmark::State& state) {
+          run_operation(state, lzw12::compress_stream, input.data, input.data.size());
+          state.SetLabel(ratio);
+        });
+    benchmark::RegisterBenchmark(
+        ("decompress/" + input.name).c_str(), [&input, packed, ratio](benchmark::State& state) {
+          run_operation(state, lzw12::decompress_stream, packed, input.data.size());
+          state.SetLabel(ratio);
+        });
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -34,7 +34,9 @@ struct layout_case {
   bytes stored;
 };
 
-void PrintTo(const layout_case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const layout_case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class code_layout : public ::testing::TestWithParam<layout_case> {};
 
@@ -45,8 +47,7 @@ TEST_P(code_layout, packs_least_significant_bit_first) {
 INSTANTIATE_TEST_SUITE_P(
     codes, code_layout,
     ::testing::Values(
-        layout_case{"nothing", {}, {}},
-        layout_case{"one_code_padded", {97}, {0x61, 0x00}},
+        layout_case{"nothing", {}, {}}, layout_case{"one_code_padded", {97}, {0x61, 0x00}},
         layout_case{"two_codes_fill_three_bytes", {97, 98}, {0x61, 0x20, 0x06}},
         layout_case{"all_twelve_bits", {0xABC, 0x123}, {0xBC, 0x3A, 0x12}},
         // RESET_CODE with nothing pending: a whole FF byte, then four bits for the flush.
@@ -105,7 +106,9 @@ struct reading_case {
   std::vector<code> codes;
 };
 
-void PrintTo(const reading_case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const reading_case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class code_reading : public ::testing::TestWithParam<reading_case> {};
 

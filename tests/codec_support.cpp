@@ -47,8 +47,12 @@ template <typename Operation> codec_run run(Operation operation, const bytes& in
 
 } // namespace
 
-codec_run run_compress(const bytes& input) { return run(compress_stream, input); }
-codec_run run_decompress(const bytes& input) { return run(decompress_stream, input); }
+codec_run run_compress(const bytes& input) {
+  return run(compress_stream, input);
+}
+codec_run run_decompress(const bytes& input) {
+  return run(decompress_stream, input);
+}
 
 bytes pack_codes(const std::vector<code>& codes) {
   const file_handle out(std::tmpfile());
@@ -62,6 +66,8 @@ bytes pack_codes(const std::vector<code>& codes) {
   return content_of(out.get());
 }
 
-bytes to_bytes(const std::string& text) { return {text.begin(), text.end()}; }
+bytes to_bytes(const std::string& text) {
+  return {text.begin(), text.end()};
+}
 
 } // namespace lzw12::testing

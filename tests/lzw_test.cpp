@@ -33,7 +33,9 @@ struct vector_case {
   bytes stored;
 };
 
-void PrintTo(const vector_case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const vector_case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class codec_vectors : public ::testing::TestWithParam<vector_case> {};
 
@@ -43,14 +45,13 @@ TEST_P(codec_vectors, compress_to_these_bytes_and_back) {
 
 INSTANTIATE_TEST_SUITE_P(
     inputs, codec_vectors,
-    ::testing::Values(vector_case{"empty", "", {}}, vector_case{"a", "a", {0x61, 0x00}},
-                      vector_case{"ab", "ab", {0x61, 0x20, 0x06}},
-                      vector_case{"aaa", "aaa", {0x61, 0x00, 0x10}},
-                      // 97 98 256 258 257 260
-                      vector_case{"abab", "abababababab",
-                                  {0x61, 0x20, 0x06, 0x00, 0x21, 0x10, 0x01, 0x41, 0x10}},
-                      // 97 256 257 258: the last three are each the entry being defined
-                      vector_case{"ten_a", "aaaaaaaaaa", {0x61, 0x00, 0x10, 0x01, 0x21, 0x10}}),
+    ::testing::Values(
+        vector_case{"empty", "", {}}, vector_case{"a", "a", {0x61, 0x00}},
+        vector_case{"ab", "ab", {0x61, 0x20, 0x06}}, vector_case{"aaa", "aaa", {0x61, 0x00, 0x10}},
+        // 97 98 256 258 257 260
+        vector_case{"abab", "abababababab", {0x61, 0x20, 0x06, 0x00, 0x21, 0x10, 0x01, 0x41, 0x10}},
+        // 97 256 257 258: the last three are each the entry being defined
+        vector_case{"ten_a", "aaaaaaaaaa", {0x61, 0x00, 0x10, 0x01, 0x21, 0x10}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 bytes random_bytes(std::size_t size, unsigned seed) {
@@ -82,7 +83,9 @@ TEST(blocks, a_full_block_ends_with_its_byte_code_and_the_reset_code) {
   expect_round_trip(longer);
 }
 
-TEST(blocks, many_blocks_round_trip) { expect_round_trip(random_bytes(300000, 3)); }
+TEST(blocks, many_blocks_round_trip) {
+  expect_round_trip(random_bytes(300000, 3));
+}
 
 TEST(blocks, strings_reused_long_after_they_were_written) {
   // A long run grows strings of up to thousands of bytes in one block; "qj" is defined at the
@@ -137,7 +140,9 @@ struct stream_case {
   std::string output; // what decoded before the end or the fault
 };
 
-void PrintTo(const stream_case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const stream_case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class decoder_streams : public ::testing::TestWithParam<stream_case> {};
 
@@ -155,23 +160,23 @@ std::vector<code> full_block_then(code last) {
 
 INSTANTIATE_TEST_SUITE_P(
     codes, decoder_streams,
-    ::testing::Values(
-        stream_case{"no_code_at_all", {}, STATUS_FAILED, ""},
-        // The first code of a stream must be a single byte.
-        stream_case{"starts_with_an_entry", {256}, STATUS_FAILED, ""},
-        stream_case{"starts_with_reset", {RESET_CODE}, STATUS_FAILED, ""},
-        // ...and so must the first code after RESET_CODE.
-        stream_case{"entry_after_reset", {'a', RESET_CODE, 256}, STATUS_FAILED, "a"},
-        // After 'a' the next free entry is 256; 257 is not defined yet.
-        stream_case{"code_above_next_free", {'a', 257}, STATUS_FAILED, "a"},
-        // A full table takes nothing but RESET_CODE.
-        stream_case{"code_after_full_table", full_block_then('a'), STATUS_FAILED,
-                    std::string(TABLE_CAPACITY - FIRST_NEW_CODE + 1, 'a')},
-        stream_case{"reset_after_full_table", full_block_then(RESET_CODE), STATUS_OK,
-                    std::string(TABLE_CAPACITY - FIRST_NEW_CODE + 1, 'a')},
-        // RESET_CODE before the table is full starts a fresh table all the same.
-        stream_case{"early_reset", {'a', 'b', RESET_CODE, 'c', 256}, STATUS_OK, "abccc"},
-        stream_case{"ends_after_reset", {'a', RESET_CODE}, STATUS_OK, "a"}),
+    ::testing::Values(stream_case{"no_code_at_all", {}, STATUS_FAILED, ""},
+                      // The first code of a stream must be a single byte.
+                      stream_case{"starts_with_an_entry", {256}, STATUS_FAILED, ""},
+                      stream_case{"starts_with_reset", {RESET_CODE}, STATUS_FAILED, ""},
+                      // ...and so must the first code after RESET_CODE.
+                      stream_case{"entry_after_reset", {'a', RESET_CODE, 256}, STATUS_FAILED, "a"},
+                      // After 'a' the next free entry is 256; 257 is not defined yet.
+                      stream_case{"code_above_next_free", {'a', 257}, STATUS_FAILED, "a"},
+                      // A full table takes nothing but RESET_CODE.
+                      stream_case{"code_after_full_table", full_block_then('a'), STATUS_FAILED,
+                                  std::string(TABLE_CAPACITY - FIRST_NEW_CODE + 1, 'a')},
+                      stream_case{"reset_after_full_table", full_block_then(RESET_CODE), STATUS_OK,
+                                  std::string(TABLE_CAPACITY - FIRST_NEW_CODE + 1, 'a')},
+                      // RESET_CODE before the table is full starts a fresh table all the same.
+                      stream_case{
+                          "early_reset", {'a', 'b', RESET_CODE, 'c', 256}, STATUS_OK, "abccc"},
+                      stream_case{"ends_after_reset", {'a', RESET_CODE}, STATUS_OK, "a"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(faults, a_failing_input_or_output_fails_the_operation) {

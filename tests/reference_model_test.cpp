@@ -31,8 +31,8 @@ bytes repetitive_input(generator& random, std::size_t size) {
 }
 
 bytes text_input(generator& random, std::size_t size) {
-  static const char* const words[] = {"the ", "of ", "lzw ", "table ", "code ", "and ",
-                                      "string\n", "a ", "compress ", "block, "};
+  static const char* const words[] = {"the ", "of ",      "lzw ", "table ",    "code ",
+                                      "and ", "string\n", "a ",   "compress ", "block, "};
   bytes data;
   while (data.size() < size) {
     const std::string word = words[random() % std::size(words)];
@@ -77,7 +77,8 @@ TEST(against_model, sizes_around_block_boundaries) {
     ASSERT_GE(ends.size(), 2U);
     for (const std::size_t end : {ends[0], ends[1]}) {
       for (const std::size_t size : {end - 1, end, end + 1}) {
-        expect_same_as_model(bytes(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(size)));
+        expect_same_as_model(
+            bytes(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(size)));
       }
     }
   }

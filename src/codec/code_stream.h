@@ -149,7 +149,8 @@ public:
       // The buffer pointer stays in a local: the stores of codes could alias the member.
       if (left_ == 0) {
         const std::uint8_t* next = next_;
-        const std::size_t pairs = std::min(static_cast<std::size_t>(end_ - next) / 3, (max - count) / 2);
+        const std::size_t pairs =
+            std::min(static_cast<std::size_t>(end_ - next) / 3, (max - count) / 2);
         for (std::size_t pair = 0; pair < pairs; ++pair, next += 3, count += 2) {
           const std::uint32_t middle = next[1];
           codes[count] = static_cast<code>(next[0] | ((middle & 0x0FU) << 8));

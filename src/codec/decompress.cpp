@@ -104,7 +104,8 @@ public:
           if (at < base) [[unlikely]] {
             rebuild_string(value, write);
           } else {
-            const std::uint8_t* const source = single ? ALL_BYTES.data() + value : data + (at - base);
+            const std::uint8_t* const source =
+                single ? ALL_BYTES.data() + value : data + (at - base);
             copy_string(source, length, write);
           }
         } else if (value == RESET_CODE) {
@@ -144,7 +145,7 @@ public:
     }
     const status written = window_.finish(write);
     return (result == STATUS_OK && written == STATUS_OK && !reader_.failed()) ? STATUS_OK
-                                                                               : STATUS_FAILED;
+                                                                              : STATUS_FAILED;
   }
 
 private:

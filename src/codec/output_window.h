@@ -24,7 +24,9 @@ public:
 
   [[nodiscard]] std::uint8_t* start() const { return data_.get(); }
   // Writing beyond this point needs make_room() first.
-  [[nodiscard]] const std::uint8_t* room_end() const { return data_.get() + CAPACITY - RESERVE_BYTES; }
+  [[nodiscard]] const std::uint8_t* room_end() const {
+    return data_.get() + CAPACITY - RESERVE_BYTES;
+  }
   // Position of start(): it moves on when make_room() hands bytes to the stream.
   [[nodiscard]] std::uint64_t base() const { return base_; }
 

@@ -6,7 +6,7 @@
 namespace lzw12 {
 
 const std::uint8_t* string_index::extend(const std::uint8_t* next, const std::uint8_t* const end,
-                                       code& w, std::uint16_t*& codes) {
+                                         code& w, std::uint16_t*& codes) {
   auto current = static_cast<std::uint32_t>(w);
   auto next_code = static_cast<std::uint32_t>(next_code_);
   std::uint16_t* out = codes;
@@ -25,7 +25,7 @@ const std::uint8_t* string_index::extend(const std::uint8_t* next, const std::ui
       std::uint32_t entry = slots_[slot];
       // A slot matches when it differs from `wanted` in its code bits only. One branch for
       // "occupied by another string", which is rarely taken.
-      while ((static_cast<std::uint64_t>(entry) * ((entry - wanted) >> CODE_BITS)) != 0) [[unlikely]] {
+      while ((static_cast<std::uint64_t>(entry) * ((entry - wanted) >> CODE_BITS)) != 0) {
         slot = (slot + 1) & SLOT_MASK;
         entry = slots_[slot];
       }

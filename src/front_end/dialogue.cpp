@@ -35,7 +35,9 @@ void read_word(std::FILE* answers, std::string& word) {
 
 } // namespace
 
-int read_raw_character(std::FILE* answers) { return std::getc(answers); }
+int read_raw_character(std::FILE* answers) {
+  return std::getc(answers);
+}
 
 void run_dialogue(run_settings& settings, std::FILE* answers, std::FILE* console) {
   std::fputs(messages::PROMPT_OPERATION, console);

@@ -1,3 +1,5 @@
 #include "front_end/front_end.h"
 
-int main(int argc, char** argv) { return lzw12::run_front_end(argc, argv); }
+int main(int argc, char** argv) {
+  return lzw12::run_front_end(argc, argv);
+}

@@ -10,7 +10,8 @@ inline constexpr const char* PROMPT_OUTPUT_NAME = "Enter name of Output File:\n"
 
 inline constexpr const char* UNKNOWN_OPERATION = "Error: can't recognize this operation!..\n";
 inline constexpr const char* CANNOT_OPEN = "Error: can't open file with name %s!..\n";
-inline constexpr const char* OUTPUT_IS_INPUT = "Error: output file with name %s is the input file!..\n";
+inline constexpr const char* OUTPUT_IS_INPUT =
+    "Error: output file with name %s is the input file!..\n";
 
 inline constexpr const char* COMPRESS_SUCCEEDED = "Compressing finished successfully!\n";
 inline constexpr const char* COMPRESS_FAILED = "Compressing finished UNsuccessfully!\n";
