@@ -1,7 +1,7 @@
 #include "child_process.h"
 
+#include <csignal>
 #include <poll.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -91,9 +92,7 @@ TEST(code_stream, many_codes_match_the_bitwise_model_across_buffer_refills) {
   std::uniform_int_distribution<code> any_code(0, RESET_CODE);
   for (const std::size_t count : {std::size_t{100001}, std::size_t{100000}}) {
     std::vector<code> codes(count);
-    for (code& value : codes) {
-      value = any_code(generator);
-    }
+    std::generate(codes.begin(), codes.end(), [&] { return any_code(generator); });
     const bytes packed = pack_codes(codes);
     EXPECT_EQ(packed, model_pack(codes));
     EXPECT_EQ(read_all_codes(packed), codes);

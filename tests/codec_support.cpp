@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -68,6 +69,13 @@ bytes pack_codes(const std::vector<code>& codes) {
 
 bytes to_bytes(const std::string& text) {
   return {text.begin(), text.end()};
+}
+
+bytes random_bytes(std::mt19937& random, std::size_t size) {
+  bytes data(size);
+  std::generate(data.begin(), data.end(),
+                [&random] { return static_cast<std::uint8_t>(random()); });
+  return data;
 }
 
 } // namespace lzw12::testing

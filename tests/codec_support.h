@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -24,5 +25,8 @@ codec_run run_decompress(const bytes& input);
 bytes pack_codes(const std::vector<code>& codes);
 
 bytes to_bytes(const std::string& text);
+
+// Uniformly random bytes; seeds are fixed or printed, so a failure can be replayed.
+bytes random_bytes(std::mt19937& random, std::size_t size);
 
 } // namespace lzw12::testing

@@ -54,18 +54,14 @@ INSTANTIATE_TEST_SUITE_P(
         vector_case{"ten_a", "aaaaaaaaaa", {0x61, 0x00, 0x10, 0x01, 0x21, 0x10}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-bytes random_bytes(std::size_t size, unsigned seed) {
-  std::mt19937 generator(seed);
-  bytes data(size);
-  for (auto& byte : data) {
-    byte = static_cast<std::uint8_t>(generator());
-  }
-  return data;
+bytes seeded_bytes(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  return random_bytes(random, size);
 }
 
 TEST(blocks, a_full_block_ends_with_its_byte_code_and_the_reset_code) {
   // Random bytes rarely repeat a pair, so the first block ends early in the input.
-  const bytes source = random_bytes(20000, 7);
+  const bytes source = seeded_bytes(20000, 7);
   const std::size_t block_end = model_encode(source).block_ends.at(0);
   const bytes input(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(block_end));
 
@@ -84,7 +80,7 @@ TEST(blocks, a_full_block_ends_with_its_byte_code_and_the_reset_code) {
 }
 
 TEST(blocks, many_blocks_round_trip) {
-  expect_round_trip(random_bytes(300000, 3));
+  expect_round_trip(seeded_bytes(300000, 3));
 }
 
 TEST(blocks, strings_reused_long_after_they_were_written) {
@@ -184,7 +180,7 @@ TEST(faults, a_failing_input_or_output_fails_the_operation) {
     void operator()(std::FILE* file) const { std::fclose(file); }
   };
   using file_handle = std::unique_ptr<std::FILE, file_closer>;
-  const bytes plain = random_bytes(5000, 1);
+  const bytes plain = seeded_bytes(5000, 1);
   const bytes compressed = run_compress(plain).output;
   using operation_type = status (*)(std::FILE*, std::FILE*, std::FILE*);
   const std::pair<operation_type, const bytes*> cases[] = {{compress_stream, &plain},

@@ -1,6 +1,7 @@
 // The fast codec against the plain model, byte for byte, on many generated inputs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -13,20 +14,15 @@ namespace {
 using generator = std::mt19937;
 
 bytes random_input(generator& random, std::size_t size) {
-  bytes data(size);
-  for (auto& byte : data) {
-    byte = static_cast<std::uint8_t>(random());
-  }
-  return data;
+  return random_bytes(random, size);
 }
 
 // Few distinct bytes, so strings grow long and the table fills slowly.
 bytes repetitive_input(generator& random, std::size_t size) {
   const auto alphabet = static_cast<unsigned>(1 + random() % 3);
   bytes data(size);
-  for (auto& byte : data) {
-    byte = static_cast<std::uint8_t>('a' + random() % alphabet);
-  }
+  std::generate(data.begin(), data.end(),
+                [&] { return static_cast<std::uint8_t>('a' + random() % alphabet); });
   return data;
 }
 

@@ -2,9 +2,9 @@
 // the answer is typed, which only holds if the console output is not held back in a buffer.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <poll.h>
 #include <pty.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 

@@ -35,7 +35,7 @@ inline constexpr code WRITER_FLUSH = -1;
 inline constexpr code WRITER_RESET = -2;
 
 // Bytes moved per call into the C library, in either direction.
-inline constexpr std::size_t IO_BLOCK_BYTES = 64 * 1024;
+inline constexpr std::size_t IO_BLOCK_BYTES = std::size_t{64} * 1024;
 
 // Where a code_writer stands: the bits not yet written and the byte they go to. A loop that
 // appends many codes holds one as a local, so this state stays in registers.
