@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -174,6 +175,21 @@ INSTANTIATE_TEST_SUITE_P(
                           "early_reset", {'a', 'b', RESET_CODE, 'c', 256}, STATUS_OK, "abccc"},
                       stream_case{"ends_after_reset", {'a', RESET_CODE}, STATUS_OK, "a"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(faults, a_compressed_file_cut_anywhere_gives_a_prefix_of_the_input) {
+  // Long enough to cross a block boundary, so some cuts fall around RESET_CODE.
+  const bytes plain = seeded_bytes(6000, 11);
+  const bytes packed = run_compress(plain).output;
+  for (std::size_t cut = 0; cut <= packed.size(); ++cut) {
+    const codec_run run =
+        run_decompress(bytes(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(cut)));
+    // Under two bytes there is not a single whole code.
+    ASSERT_EQ(run.result, cut < 2 ? STATUS_FAILED : STATUS_OK) << "cut at " << cut;
+    ASSERT_LE(run.output.size(), plain.size());
+    ASSERT_TRUE(std::equal(run.output.begin(), run.output.end(), plain.begin()))
+        << "cut at " << cut;
+  }
+}
 
 TEST(faults, a_failing_input_or_output_fails_the_operation) {
   struct file_closer {
