@@ -7,7 +7,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 corpus="$root/../shared/corpus"
 gib=${1:-4.5}
-bytes=$(awk -v g="$gib" 'BEGIN { printf "%d", g * 1024 * 1024 * 1024 }')
+bytes=$(awk -v g="$gib" 'BEGIN { printf "%.0f", g * 1024 * 1024 * 1024 }')
 
 cmake --workflow --preset release >/dev/null
 lzw12="$root/build/release/lzw12"
