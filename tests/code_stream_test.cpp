@@ -13,19 +13,16 @@ namespace lzw12::testing {
 namespace {
 
 std::vector<code> read_all_codes(const bytes& content) {
-  std::FILE* file = std::tmpfile();
-  std::fwrite(content.data(), 1, content.size(), file);
-  std::rewind(file);
+  const file_handle file = file_holding(content);
   std::vector<code> codes;
   {
-    const auto reader = std::make_unique<code_reader>(file);
+    const auto reader = std::make_unique<code_reader>(file.get());
     for (code value = reader->read_code(); value != NO_CODE; value = reader->read_code()) {
       codes.push_back(value);
     }
     EXPECT_EQ(reader->read_code(), NO_CODE) << "the end stays the end";
     EXPECT_FALSE(reader->failed());
   }
-  std::fclose(file);
   return codes;
 }
 
@@ -60,31 +57,27 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(code_writer, refuses_other_negative_values_and_changes_nothing) {
-  std::FILE* file = std::tmpfile();
+  const file_handle file(std::tmpfile());
   {
-    const auto writer = std::make_unique<code_writer>(file);
+    const auto writer = std::make_unique<code_writer>(file.get());
     ASSERT_EQ(writer->write_code(97), STATUS_OK);
     EXPECT_EQ(writer->write_code(-3), STATUS_FAILED);
     EXPECT_EQ(writer->write_code(RESET_CODE + 1), STATUS_FAILED);
     ASSERT_EQ(writer->write_code(98), STATUS_OK);
     ASSERT_EQ(writer->write_code(WRITER_FLUSH), STATUS_OK);
   }
-  std::rewind(file);
+  std::rewind(file.get());
   bytes stored(8);
-  stored.resize(std::fread(stored.data(), 1, stored.size(), file));
-  std::fclose(file);
+  stored.resize(std::fread(stored.data(), 1, stored.size(), file.get()));
   EXPECT_EQ(stored, (bytes{0x61, 0x20, 0x06}));
 }
 
 TEST(code_writer, reports_a_failing_output_at_the_flush) {
-  std::FILE* full = std::fopen("/dev/full", "wb");
+  const file_handle full(std::fopen("/dev/full", "wb"));
   ASSERT_NE(full, nullptr);
-  {
-    const auto writer = std::make_unique<code_writer>(full);
-    ASSERT_EQ(writer->write_code(97), STATUS_OK);
-    EXPECT_EQ(writer->write_code(WRITER_FLUSH), STATUS_FAILED);
-  }
-  std::fclose(full);
+  const auto writer = std::make_unique<code_writer>(full.get());
+  ASSERT_EQ(writer->write_code(97), STATUS_OK);
+  EXPECT_EQ(writer->write_code(WRITER_FLUSH), STATUS_FAILED);
 }
 
 TEST(code_stream, many_codes_match_the_bitwise_model_across_buffer_refills) {
@@ -126,14 +119,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(code_reader, tells_a_read_error_from_the_end) {
-  std::FILE* directory = std::fopen(".", "rb");
+  const file_handle directory(std::fopen(".", "rb"));
   ASSERT_NE(directory, nullptr);
-  {
-    const auto reader = std::make_unique<code_reader>(directory);
-    EXPECT_EQ(reader->read_code(), NO_CODE);
-    EXPECT_TRUE(reader->failed());
-  }
-  std::fclose(directory);
+  const auto reader = std::make_unique<code_reader>(directory.get());
+  EXPECT_EQ(reader->read_code(), NO_CODE);
+  EXPECT_TRUE(reader->failed());
 }
 
 } // namespace

@@ -11,18 +11,6 @@ namespace lzw12::testing {
 
 namespace {
 
-struct file_closer {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using file_handle = std::unique_ptr<std::FILE, file_closer>;
-
-file_handle file_holding(const bytes& content) {
-  file_handle file(std::tmpfile());
-  std::fwrite(content.data(), 1, content.size(), file.get());
-  std::rewind(file.get());
-  return file;
-}
-
 bytes content_of(std::FILE* file) {
   std::rewind(file);
   bytes content;
@@ -47,6 +35,15 @@ template <typename Operation> codec_run run(Operation operation, const bytes& in
 }
 
 } // namespace
+
+file_handle file_holding(const bytes& content) {
+  file_handle file(std::tmpfile());
+  if (!content.empty()) {
+    std::fwrite(content.data(), 1, content.size(), file.get());
+  }
+  std::rewind(file.get());
+  return file;
+}
 
 codec_run run_compress(const bytes& input) {
   return run(compress_stream, input);

@@ -192,10 +192,6 @@ TEST(faults, a_compressed_file_cut_anywhere_gives_a_prefix_of_the_input) {
 }
 
 TEST(faults, a_failing_input_or_output_fails_the_operation) {
-  struct file_closer {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-  };
-  using file_handle = std::unique_ptr<std::FILE, file_closer>;
   const bytes plain = seeded_bytes(5000, 1);
   const bytes compressed = run_compress(plain).output;
   using operation_type = status (*)(std::FILE*, std::FILE*, std::FILE*);
@@ -206,9 +202,7 @@ TEST(faults, a_failing_input_or_output_fails_the_operation) {
     const file_handle sink(std::tmpfile());
     EXPECT_EQ(operation(directory.get(), sink.get(), nullptr), STATUS_FAILED);
 
-    const file_handle source(std::tmpfile());
-    std::fwrite(input->data(), 1, input->size(), source.get());
-    std::rewind(source.get());
+    const file_handle source = file_holding(*input);
     const file_handle full(std::fopen("/dev/full", "wb"));
     EXPECT_EQ(operation(source.get(), full.get(), nullptr), STATUS_FAILED);
   }
