@@ -14,9 +14,9 @@ namespace {
 
 void replay(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
-  const std::vector<char> content{std::istreambuf_iterator<char>(in),
-                                  std::istreambuf_iterator<char>()};
-  LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(content.data()), content.size());
+  const std::vector<std::uint8_t> content{std::istreambuf_iterator<char>(in),
+                                          std::istreambuf_iterator<char>()};
+  LLVMFuzzerTestOneInput(content.data(), content.size());
   std::printf("replayed %s (%zu bytes)\n", file.c_str(), content.size());
 }
 
