@@ -128,6 +128,12 @@ TEST(progress, decompression_shows_a_line_per_682_codes_after_the_first) {
   const codec_run run = run_decompress(pack_codes(ends_after_reset));
   EXPECT_EQ(run.result, STATUS_OK);
   EXPECT_EQ(run.progress, line);
+  // A code that breaks the stream is counted before it is refused: 681 + 1.
+  std::vector<code> ends_in_fault(682, 'a');
+  ends_in_fault.push_back(4000);
+  const codec_run faulty = run_decompress(pack_codes(ends_in_fault));
+  EXPECT_EQ(faulty.result, STATUS_FAILED);
+  EXPECT_EQ(faulty.progress, line);
 }
 
 struct stream_case {

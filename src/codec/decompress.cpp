@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -14,7 +15,7 @@ namespace lzw12 {
 namespace {
 
 // 682 codes of 12 bits are 8,184 bits: about one kilobyte of compressed input.
-constexpr int CODES_PER_KILOBYTE = 682;
+constexpr std::uint64_t CODES_PER_KILOBYTE = 682;
 // Strings up to this long are copied in one fixed-size move, which may write past their end.
 constexpr std::size_t FAST_COPY_BYTES = 16;
 static_assert(output_window::RESERVE_BYTES >= MAX_STRING_BYTES + FAST_COPY_BYTES);
@@ -44,44 +45,38 @@ public:
   // The state of the loop lives in locals rather than in the object: every byte stored could
   // otherwise alias it and force it back to memory.
   status run() {
-    int codes_read = 0;
-    const auto count_code = [this, &codes_read] {
-      if (++codes_read == CODES_PER_KILOBYTE) {
-        codes_read = 0;
-        meter_.show_up_to(meter_.shown() + 1);
-      }
-    };
-
     std::uint8_t* const data = window_.start();
-    std::uint64_t base = 0; // position of data[0]
+    const std::uint8_t* const room_end = window_.room_end();
     std::uint8_t* write = data;
     code next_code = FIRST_NEW_CODE;
     // Codes below this one are known: next_code, or 0 once the table is full, when nothing
     // but RESET_CODE may follow.
     code known_limit = FIRST_NEW_CODE;
     code old = NO_CODE;
-    std::uint64_t old_position = 0;
+    std::int32_t old_position = 0;
     std::size_t old_length = 0;
     bool starting = true; // the next code starts a block and defines nothing
+    // Every code but the stream's first counts for progress; the lines go out per batch.
+    std::uint64_t counted = 0;
+    std::size_t uncounted = 1;
 
     status result = STATUS_OK;
     std::size_t batched = reader_.read_codes(batch_.data(), batch_.size());
     if (batched == 0) {
       result = STATUS_FAILED; // not a single code
     }
-    bool counted = false; // the stream's first code is not counted, every later one is
     while (result == STATUS_OK && batched > 0) {
-      for (std::size_t taken = 0; taken < batched; ++taken) {
+      std::size_t taken = 0;
+      for (; taken < batched; ++taken) {
         const code value = batch_[taken];
-        if (counted) {
-          count_code();
+        if (write > room_end) [[unlikely]] {
+          const auto moved = static_cast<std::int32_t>(window_.make_room(write));
+          for (code entry = FIRST_NEW_CODE; entry < next_code; ++entry) {
+            table_.position[entry] -= moved;
+          }
+          old_position -= moved;
         }
-        counted = true;
-        if (write > window_.room_end()) [[unlikely]] {
-          write = window_.make_room(write);
-          base = window_.base();
-        }
-        const std::uint64_t position = base + static_cast<std::uint64_t>(write - data);
+        const auto position = static_cast<std::int32_t>(write - data);
         if (starting) {
           if (value >= FIRST_NEW_CODE) {
             result = STATUS_FAILED;
@@ -100,13 +95,11 @@ public:
           // A single byte comes from the table of all bytes, an entry from where it was last
           // written; selected rather than branched on, as the two are mixed at random.
           const bool single = value < FIRST_NEW_CODE;
-          const std::uint64_t at = single ? base : table_.position[value];
-          if (at < base) [[unlikely]] {
+          const std::int32_t at = single ? 0 : table_.position[value];
+          if (at < 0) [[unlikely]] {
             rebuild_string(value, write);
           } else {
-            const std::uint8_t* const source =
-                single ? ALL_BYTES.data() + value : data + (at - base);
-            copy_string(source, length, write);
+            copy_string(single ? ALL_BYTES.data() + value : data + at, length, write);
           }
         } else if (value == RESET_CODE) {
           next_code = FIRST_NEW_CODE;
@@ -117,7 +110,7 @@ public:
           // The entry being defined: the previous string plus its own first byte. The copy
           // overlaps itself by design, so it goes byte by byte.
           length = old_length + 1;
-          const std::uint8_t* const source = data + (old_position - base);
+          const std::uint8_t* const source = data + old_position;
           for (std::size_t i = 0; i < length; ++i) {
             write[i] = source[i];
           }
@@ -136,12 +129,18 @@ public:
         old_position = position;
         old_length = length;
       }
+      // A code that failed was counted before it was looked at.
+      const std::size_t looked_at = result == STATUS_OK ? batched : taken + 1;
+      counted += looked_at - std::min(uncounted, looked_at);
+      uncounted = 0;
+      meter_.show_up_to(counted / CODES_PER_KILOBYTE);
       if (result == STATUS_OK) {
         batched = reader_.read_codes(batch_.data(), batch_.size());
       }
     }
     if (result == STATUS_OK && starting) {
-      count_code(); // the read after RESET_CODE counts even when it finds the end
+      // The read after RESET_CODE counts even when it finds the end.
+      meter_.show_up_to((counted + 1) / CODES_PER_KILOBYTE);
     }
     const status written = window_.finish(write);
     return (result == STATUS_OK && written == STATUS_OK && !reader_.failed()) ? STATUS_OK

@@ -1,7 +1,7 @@
 // output_window: the decompressor's output buffer, which keeps the most recent bytes in memory
 // after handing older ones to the stream, so that strings can be copied from where they were
-// last written. Positions are counted from the start of the output. The caller keeps the
-// write pointer, so that it stays in a register while bytes are stored.
+// last written. The caller keeps the write pointer, so that it stays in a register while bytes
+// are stored, and the offsets of what it wants to copy, which it moves back at each make_room().
 #pragma once
 
 #include <cstddef>
@@ -27,31 +27,17 @@ public:
   [[nodiscard]] const std::uint8_t* room_end() const {
     return data_.get() + CAPACITY - RESERVE_BYTES;
   }
-  // Position of start(): it moves on when make_room() hands bytes to the stream.
-  [[nodiscard]] std::uint64_t base() const { return base_; }
 
-  // Returns where to write next, with at least RESERVE_BYTES free there: `write` itself, or
-  // its new place after older bytes have gone to the stream.
-  [[nodiscard]] std::uint8_t* make_room(std::uint8_t* write) {
-    const auto filled = static_cast<std::size_t>(write - data_.get());
-    if (filled <= CAPACITY - RESERVE_BYTES) {
-      return write;
-    }
-    const std::size_t handed = filled - KEPT;
+  // Hands all but the last KEPT bytes before `write` to the stream and moves those to the
+  // start, so that RESERVE_BYTES are free again. Moves `write` with them, and returns by how
+  // many bytes everything kept has moved back.
+  [[nodiscard]] std::size_t make_room(std::uint8_t*& write) {
+    const std::size_t handed = static_cast<std::size_t>(write - data_.get()) - KEPT;
     // A short write leaves the stream's error flag set; finish() reports it.
     std::fwrite(data_.get(), 1, handed, output_);
     std::memmove(data_.get(), data_.get() + handed, KEPT);
-    base_ += handed;
-    return data_.get() + KEPT;
-  }
-
-  [[nodiscard]] std::uint64_t position_of(const std::uint8_t* byte) const {
-    return base_ + static_cast<std::uint64_t>(byte - data_.get());
-  }
-
-  // The byte at position `at` if it is still in memory, or null.
-  [[nodiscard]] const std::uint8_t* find(std::uint64_t at) const {
-    return at >= base_ ? data_.get() + (at - base_) : nullptr;
+    write = data_.get() + KEPT;
+    return handed;
   }
 
   // Hands every byte before `write` to the stream and flushes it. Returns -1 if the stream
@@ -70,7 +56,6 @@ private:
 
   std::FILE* output_;
   std::unique_ptr<std::uint8_t[]> data_;
-  std::uint64_t base_ = 0; // position of data_[0]
 };
 
 } // namespace lzw12

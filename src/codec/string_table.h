@@ -1,8 +1,9 @@
 // string_table: the decompressor's view of the string table.
 //
 // Entry k (256 and up) is the string of prefix[k] followed by last_byte[k]. The decoder also
-// keeps each entry's length and where in the output the entry was last written in full, so a
-// string is copied from there rather than rebuilt byte by byte along its prefix chain.
+// keeps each entry's length and its offset in the output window where it was last written in
+// full, so a string is copied from there rather than rebuilt byte by byte along its prefix
+// chain; the offset turns negative once those bytes have left the window.
 #pragma once
 
 #include <array>
@@ -22,7 +23,7 @@ struct string_table {
   std::array<std::uint16_t, TABLE_CAPACITY> prefix{};
   std::array<std::uint8_t, TABLE_CAPACITY> last_byte{};
   std::array<std::uint16_t, TABLE_CAPACITY> length{};
-  std::array<std::uint64_t, TABLE_CAPACITY> position{};
+  std::array<std::int32_t, TABLE_CAPACITY> position{};
 };
 
 } // namespace lzw12
