@@ -52,11 +52,20 @@ private:
   static_assert(SLOT_COUNT >= 4 * TABLE_CAPACITY, "keep the load under one quarter");
 
   // Each lookup's prefix comes from the one before, so that is the path to keep short: the
-  // byte's share is scrambled with a multiply while the previous lookup is still loading, and
-  // the prefix only goes through one lea and one xor.
+  // byte's share comes from a table while the previous lookup is still loading, and the
+  // prefix only goes through one lea and one xor. Both shares stay below SLOT_COUNT, so the
+  // slot needs no mask.
+  static constexpr std::uint32_t PREFIX_FACTOR = 3;
+  static_assert(PREFIX_FACTOR * TABLE_CAPACITY < SLOT_COUNT);
+  static constexpr auto BYTE_SHARES = [] {
+    std::array<std::uint16_t, FIRST_NEW_CODE> shares{};
+    for (std::uint32_t byte = 0; byte < FIRST_NEW_CODE; ++byte) {
+      shares[byte] = static_cast<std::uint16_t>((byte * HASH_MULTIPLIER) >> (32 - SLOT_BITS));
+    }
+    return shares;
+  }();
   static std::uint32_t home_slot(std::uint32_t prefix, std::uint32_t byte) {
-    const std::uint32_t byte_share = (byte * HASH_MULTIPLIER) >> (32 - SLOT_BITS);
-    return (byte_share ^ (prefix * 5)) & SLOT_MASK;
+    return BYTE_SHARES[byte] ^ (prefix * PREFIX_FACTOR);
   }
 
   code next_code_ = FIRST_NEW_CODE;
