@@ -38,6 +38,20 @@ bytes text_input(generator& random, std::size_t size) {
   return data;
 }
 
+// Text and random bytes taken turn about, so the compressor changes its way of matching
+// back and forth in the middle of blocks.
+bytes mixed_input(generator& random, std::size_t size) {
+  constexpr std::size_t STRETCH = 20000;
+  bytes data;
+  while (data.size() < size) {
+    const bytes stretch = (data.size() / STRETCH) % 2 == 0 ? text_input(random, STRETCH)
+                                                           : random_input(random, STRETCH);
+    data.insert(data.end(), stretch.begin(), stretch.end());
+  }
+  data.resize(size);
+  return data;
+}
+
 void expect_same_as_model(const bytes& input) {
   const model_encoding model = model_encode(input);
   const bytes expected = model_pack(model.codes);
@@ -55,7 +69,8 @@ TEST(against_model, generated_inputs) {
   SCOPED_TRACE("seed " + std::to_string(seed));
   generator random(seed);
   using maker = bytes (*)(generator&, std::size_t);
-  for (const maker make : {maker{random_input}, maker{repetitive_input}, maker{text_input}}) {
+  for (const maker make :
+       {maker{random_input}, maker{repetitive_input}, maker{text_input}, maker{mixed_input}}) {
     for (const std::size_t size : {0, 1, 2, 3, 100, 4096, 20000, 150000}) {
       expect_same_as_model(make(random, size));
     }

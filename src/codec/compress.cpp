@@ -16,6 +16,11 @@ constexpr std::uint64_t BYTES_PER_KILOBYTE = 1024;
 // Input bytes compressed between two batches of the code writer.
 constexpr std::size_t RUN_BYTES = 4096;
 static_assert(2 * RUN_BYTES <= code_writer::MAX_BATCH_CODES);
+// Where a run ends a string at three bytes in four or more (incompressible data), or at one in
+// five or fewer (long repeats), whether the next byte ends one is mostly_unmatched.
+constexpr std::size_t UNMATCHED_NUMERATOR = 3;
+constexpr std::size_t UNMATCHED_DENOMINATOR = 4;
+constexpr std::size_t MATCHED_DENOMINATOR = 5;
 
 // State that lives across input blocks. Large members, so it lives on the heap.
 struct compressor {
@@ -23,14 +28,18 @@ struct compressor {
 
   // Compresses a run of input: the index turns bytes into codes, and each full block is
   // closed with the code of its last byte and RESET_CODE; the next byte starts a new block.
+  // How the previous run went picks the index's mode for this one.
   void consume(const std::uint8_t* next, const std::uint8_t* const end) {
+    const auto run_bytes = static_cast<std::size_t>(end - next);
     code current = w;
     if (current == NO_CODE && next != end) {
       current = *next++;
     }
     std::uint16_t* codes = staged_codes.data();
     while (next != end) {
-      next = index.extend(next, end, current, codes);
+      next = mostly_unmatched
+                 ? index.extend<string_index::matching::branching>(next, end, current, codes)
+                 : index.extend<string_index::matching::selecting>(next, end, current, codes);
       if (index.full()) {
         *codes++ = static_cast<std::uint16_t>(current);
         *codes++ = RESET_CODE;
@@ -41,6 +50,7 @@ struct compressor {
     w = current;
 
     const auto count = static_cast<std::size_t>(codes - staged_codes.data());
+    mostly_unmatched = count * UNMATCHED_DENOMINATOR >= run_bytes * UNMATCHED_NUMERATOR;
     code_cursor out = writer.start_batch(count);
     for (const std::uint16_t* staged = staged_codes.data(); staged != codes; ++staged) {
       out.append(*staged, CODE_BITS);
@@ -58,6 +68,7 @@ struct compressor {
   code_writer writer;
   string_index index;
   code w = NO_CODE;
+  bool mostly_unmatched = false;
   // Each byte of a run ends at most one string, and a block close adds two codes.
   std::array<std::uint16_t, 2 * RUN_BYTES> staged_codes;
   std::array<std::uint8_t, IO_BLOCK_BYTES> input_block;

@@ -5,6 +5,7 @@
 
 namespace lzw12 {
 
+template <string_index::matching mode>
 const std::uint8_t* string_index::extend(const std::uint8_t* next, const std::uint8_t* const end,
                                          code& w, std::uint16_t*& codes) {
   auto current = static_cast<std::uint32_t>(w);
@@ -29,15 +30,27 @@ const std::uint8_t* string_index::extend(const std::uint8_t* next, const std::ui
         slot = (slot + 1) & SLOT_MASK;
         entry = slots_[slot];
       }
-      // 1 when the slot is free, that is when the string ends here.
-      const std::uint32_t ends = entry == EMPTY ? 1 : 0;
-      slots_[slot] = entry | ((0U - ends) & (wanted | next_code));
-      slot_of_code_[next_code] = static_cast<std::uint16_t>(slot);
-      next_code += ends;
-      *out = static_cast<std::uint16_t>(current);
-      out += ends;
-      // A found code is 256 or more, above any byte; a free slot reads as 0.
-      current = std::max(entry & RESET_CODE, byte);
+      if constexpr (mode == matching::selecting) {
+        // 1 when the slot is free, that is when the string ends here.
+        const std::uint32_t ends = entry == EMPTY ? 1 : 0;
+        slots_[slot] = entry | ((0U - ends) & (wanted | next_code));
+        slot_of_code_[next_code] = static_cast<std::uint16_t>(slot);
+        next_code += ends;
+        *out = static_cast<std::uint16_t>(current);
+        out += ends;
+        // A found code is 256 or more, above any byte; a free slot reads as 0.
+        current = std::max(entry & RESET_CODE, byte);
+      } else {
+        if (entry != EMPTY) {
+          current = entry & RESET_CODE;
+          continue;
+        }
+        slots_[slot] = wanted | next_code;
+        slot_of_code_[next_code] = static_cast<std::uint16_t>(slot);
+        ++next_code;
+        *out++ = static_cast<std::uint16_t>(current);
+        current = byte;
+      }
     }
   }
   w = static_cast<code>(current);
@@ -45,5 +58,12 @@ const std::uint8_t* string_index::extend(const std::uint8_t* next, const std::ui
   codes = out;
   return next;
 }
+
+template const std::uint8_t*
+string_index::extend<string_index::matching::selecting>(const std::uint8_t*, const std::uint8_t*,
+                                                        code&, std::uint16_t*&);
+template const std::uint8_t*
+string_index::extend<string_index::matching::branching>(const std::uint8_t*, const std::uint8_t*,
+                                                        code&, std::uint16_t*&);
 
 } // namespace lzw12

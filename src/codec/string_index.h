@@ -24,11 +24,14 @@ public:
   // next entry, and the byte alone is the new `w`. Stops at `end`, or as soon as the table is
   // full, and returns where it stopped. Writes at most one code per byte consumed.
   //
-  // Whether a string goes on is as good as random on real data, so rather than branch on it
-  // the loop computes both outcomes and selects: the slot is rewritten either way, the code
-  // is stored either way and kept only when the string ended, and the entry count moves on
-  // only for a new entry. What is left on the path from one byte to the next is one load,
-  // a select and the hash of the new prefix.
+  // The two modes give the same result. On text, whether a string goes on is as good as
+  // random, so `selecting` computes both outcomes and selects without a branch: the slot is
+  // rewritten either way, the code is stored either way and kept only when the string ended,
+  // and the entry count moves on only for a new entry. Where nearly every byte ends a string
+  // (compressed or random data) the branch always goes the same way, and `branching`, which
+  // does only the work of the outcome at hand, is faster.
+  enum class matching { selecting, branching };
+  template <matching mode>
   const std::uint8_t* extend(const std::uint8_t* next, const std::uint8_t* end, code& w,
                              std::uint16_t*& codes);
 
