@@ -10,7 +10,8 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 corpus="$root/../shared/corpus"
-runs=${RUNS:-20}
+rounds=${ROUNDS:-5}
+runs=${RUNS:-6} # per round
 
 missing=()
 command -v hyperfine >/dev/null || missing+=(hyperfine)
@@ -53,8 +54,12 @@ commands=("$lzw12 -c $input /dev/null" "compress -b 12 -c $input" "gzip -1 -c $i
 sizes=("$(stat -c %s "$work/input.lzw")" "$(stat -c %s "$work/input.Z")" "$(stat -c %s "$work/input.gz")")
 sizes+=("${sizes[@]}")
 
-hyperfine -N --warmup 3 --runs "$runs" --output=null --export-csv "$work/times.csv" \
-  "${commands[@]}" >/dev/null
+# Several rounds over all commands, so that a slow spell of a shared machine does not fall on
+# one tool alone; each tool's figure is the mean of its median per round.
+for round in $(seq "$rounds"); do
+  hyperfine -N --warmup 2 --runs "$runs" --output=null --export-csv "$work/round$round.csv" \
+    "${commands[@]}" >/dev/null 2>"$work/hyperfine.log" || { cat "$work/hyperfine.log" >&2; exit 1; }
+done
 
 memory=()
 for command in "${commands[@]}"; do
@@ -62,18 +67,19 @@ for command in "${commands[@]}"; do
   memory+=("$( { /usr/bin/time -f %M $command >/dev/null; } 2>&1 | tail -n 1)")
 done
 
-echo "input: $source_note, $size bytes; $runs runs each, median times; outputs to /dev/null"
+echo "input: $source_note, $size bytes; $rounds rounds of $runs runs; outputs to /dev/null"
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"
-printf '| %-18s | %8s | %12s | %15s | %15s |\n' tool MB/s "vs lzw12" "compressed B" "peak memory KiB"
-printf '|%s|%s|%s|%s|%s|\n' "--------------------" "----------" "--------------" "-----------------" "-----------------"
-tail -n +2 "$work/times.csv" | awk -F, -v size="$size" \
+printf '| %-18s | %8s | %14s | %15s | %15s |\n' tool MB/s "lzw12 speed-up" "compressed B" "peak memory KiB"
+printf '|%s|%s|%s|%s|%s|\n' "--------------------" "----------" "----------------" "-----------------" "-----------------"
+cat "$work"/round*.csv | grep -v '^command,' | awk -F, -v size="$size" -v count="${#commands[@]}" \
   -v names="$(IFS='|'; echo "${names[*]}")" -v sizes="$(IFS='|'; echo "${sizes[*]}")" \
   -v memory="$(IFS='|'; echo "${memory[*]}")" '
   BEGIN { split(names, name, "|"); split(sizes, bytes, "|"); split(memory, peak, "|") }
-  { rate[NR] = size / $4 / 1e6 }
+  { tool = (NR - 1) % count + 1; median[tool] += $4; rounds[tool]++ }
   END {
-    for (i = 1; i <= NR; i++) {
+    for (i = 1; i <= count; i++) rate[i] = size / (median[i] / rounds[i]) / 1e6
+    for (i = 1; i <= count; i++) {
       base = i <= 3 ? rate[1] : rate[4]
-      printf "| %-18s | %8.1f | %11.2fx | %15d | %15d |\n", name[i], rate[i], rate[i] / base, bytes[i], peak[i]
+      printf "| %-18s | %8.1f | %13.2fx | %15d | %15d |\n", name[i], rate[i], base / rate[i], bytes[i], peak[i]
     }
   }'
