@@ -23,6 +23,19 @@ std::vector<code> read_all_codes(const bytes& content) {
     EXPECT_EQ(reader->read_code(), NO_CODE) << "the end stays the end";
     EXPECT_FALSE(reader->failed());
   }
+  // Reading in batches gives the same codes, whatever the batch size.
+  for (const std::size_t batch_size : {1, 2, 3, 4096}) {
+    const file_handle again = file_holding(content);
+    const auto reader = std::make_unique<code_reader>(again.get());
+    std::vector<code> batched;
+    std::vector<code> batch(batch_size);
+    for (std::size_t got = batch_size; got == batch_size;) {
+      got = reader->read_codes(batch.data(), batch_size);
+      batched.insert(batched.end(), batch.begin(),
+                     batch.begin() + static_cast<std::ptrdiff_t>(got));
+    }
+    EXPECT_EQ(batched, codes) << "batches of " << batch_size;
+  }
   return codes;
 }
 

@@ -42,7 +42,7 @@ inline constexpr std::size_t IO_BLOCK_BYTES = std::size_t{64} * 1024;
 class code_cursor {
 public:
   // Appends the low `bits` bits of `value`, which has no others set: CODE_BITS for a code, or
-  // 0 to append nothing, so that a caller can choose without a branch.
+  // the zero bits that pad the last byte.
   void append(std::uint32_t value, int bits) {
     accumulator_ |= static_cast<std::uint64_t>(value) << pending_;
     pending_ += bits;
