@@ -16,13 +16,12 @@ constexpr std::uint64_t BYTES_PER_KILOBYTE = 1024;
 // Input bytes compressed between two batches of the code writer.
 constexpr std::size_t RUN_BYTES = 4096;
 static_assert(2 * RUN_BYTES <= code_writer::MAX_BATCH_CODES);
-// Where a run ends a string at three bytes in four or more (incompressible data), or at one in
-// five or fewer (long repeats), whether the next byte ends one is mostly_unmatched.
+// A run that ends a string at three bytes in four or more is taken as incompressible data,
+// and the next run is matched by branching.
 constexpr std::size_t UNMATCHED_NUMERATOR = 3;
 constexpr std::size_t UNMATCHED_DENOMINATOR = 4;
-constexpr std::size_t MATCHED_DENOMINATOR = 5;
 
-// State that lives across input blocks. Large members, so it lives on the heap.
+// What lives from one read of the input to the next; large, so it lives on the heap.
 struct compressor {
   explicit compressor(std::FILE* output) : writer(output) {}
 
