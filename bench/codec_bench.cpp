@@ -19,11 +19,7 @@
 namespace {
 
 using bytes = std::vector<std::uint8_t>;
-
-struct file_closer {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using file_handle = std::unique_ptr<std::FILE, file_closer>;
+using lzw12::file_handle;
 
 struct named_input {
   std::string name;

@@ -5,7 +5,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace lzw12;
-  const fuzzing::file_handle input = fuzzing::reading(data, size);
+  const file_handle input = fuzzing::reading(data, size);
   fuzzing::collecting_stream output;
   const status result = decompress_stream(input.get(), output.file(), nullptr);
   fuzzing::check(result == STATUS_OK || result == STATUS_FAILED, "status is 0 or -1");

@@ -8,12 +8,9 @@
 #include <memory>
 #include <vector>
 
-namespace lzw12::fuzzing {
+#include "codec/lzw.h"
 
-struct file_closer {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using file_handle = std::unique_ptr<std::FILE, file_closer>;
+namespace lzw12::fuzzing {
 
 // A stream that reads `size` bytes at `data` (an empty one reads /dev/null: memory streams
 // cannot be empty).

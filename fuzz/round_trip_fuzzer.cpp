@@ -4,7 +4,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace lzw12;
-  const fuzzing::file_handle plain = fuzzing::reading(data, size);
+  const file_handle plain = fuzzing::reading(data, size);
   fuzzing::collecting_stream packed;
   fuzzing::check(compress_stream(plain.get(), packed.file(), nullptr) == STATUS_OK,
                  "compression succeeds");
@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzing::check(compressed.empty(), "nothing compresses to nothing");
     return 0;
   }
-  const fuzzing::file_handle stored = fuzzing::reading(compressed.data(), compressed.size());
+  const file_handle stored = fuzzing::reading(compressed.data(), compressed.size());
   fuzzing::collecting_stream restored;
   fuzzing::check(decompress_stream(stored.get(), restored.file(), nullptr) == STATUS_OK,
                  "decompression succeeds");

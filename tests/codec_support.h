@@ -14,11 +14,6 @@ namespace lzw12::testing {
 
 using bytes = std::vector<std::uint8_t>;
 
-struct file_closer {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using file_handle = std::unique_ptr<std::FILE, file_closer>;
-
 // A temporary file holding `content`, positioned at its start.
 file_handle file_holding(const bytes& content);
 

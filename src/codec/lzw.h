@@ -10,10 +10,18 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 
 #include "codec/code_stream.h"
 
 namespace lzw12 {
+
+// Owns an open stream and closes it; the operations below take the streams themselves and
+// leave them open.
+struct file_closer {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using file_handle = std::unique_ptr<std::FILE, file_closer>;
 
 inline constexpr code FIRST_NEW_CODE = 256;
 inline constexpr code TABLE_CAPACITY = RESET_CODE;

@@ -18,11 +18,6 @@ namespace {
 constexpr int EXIT_RAN = 0;
 constexpr int EXIT_REFUSED = -1;
 
-struct file_closer {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using file_handle = std::unique_ptr<std::FILE, file_closer>;
-
 // On a terminal every piece of text shows at once, the prompt without a line break included;
 // redirected, the text is buffered.
 void set_console_buffering() {
