@@ -31,13 +31,13 @@ const std::uint8_t* string_index::extend(const std::uint8_t* next, const std::ui
         entry = slots_[slot];
       }
       if constexpr (mode == matching::selecting) {
-        // 1 when the slot is free, that is when the string ends here.
-        const std::uint32_t ends = entry == EMPTY ? 1 : 0;
-        slots_[slot] = entry | ((0U - ends) & (wanted | next_code));
+        // All ones when the slot is free, that is when the string ends here.
+        const std::uint64_t ends = 0 - std::uint64_t{entry < 1};
+        slots_[slot] = entry | (static_cast<std::uint32_t>(ends) & (wanted | next_code));
         slot_of_code_[next_code] = static_cast<std::uint16_t>(slot);
-        next_code += ends;
+        next_code -= static_cast<std::uint32_t>(ends);
         *out = static_cast<std::uint16_t>(current);
-        out += ends;
+        out -= static_cast<std::ptrdiff_t>(ends);
         // A found code is 256 or more, above any byte; a free slot reads as 0.
         current = std::max(entry & RESET_CODE, byte);
       } else {
