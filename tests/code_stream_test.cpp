@@ -79,10 +79,7 @@ TEST(code_writer, refuses_other_negative_values_and_changes_nothing) {
     ASSERT_EQ(writer->write_code(98), STATUS_OK);
     ASSERT_EQ(writer->write_code(WRITER_FLUSH), STATUS_OK);
   }
-  std::rewind(file.get());
-  bytes stored(8);
-  stored.resize(std::fread(stored.data(), 1, stored.size(), file.get()));
-  EXPECT_EQ(stored, (bytes{0x61, 0x20, 0x06}));
+  EXPECT_EQ(content_of(file.get()), (bytes{0x61, 0x20, 0x06}));
 }
 
 TEST(code_writer, reports_a_failing_output_at_the_flush) {

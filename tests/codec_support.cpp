@@ -11,16 +11,6 @@ namespace lzw12::testing {
 
 namespace {
 
-bytes content_of(std::FILE* file) {
-  std::rewind(file);
-  bytes content;
-  int byte = 0;
-  while ((byte = std::getc(file)) != EOF) {
-    content.push_back(static_cast<std::uint8_t>(byte));
-  }
-  return content;
-}
-
 template <typename Operation> codec_run run(Operation operation, const bytes& input) {
   const file_handle in = file_holding(input);
   const file_handle out(std::tmpfile());
@@ -35,6 +25,16 @@ template <typename Operation> codec_run run(Operation operation, const bytes& in
 }
 
 } // namespace
+
+bytes content_of(std::FILE* file) {
+  std::rewind(file);
+  bytes content;
+  int byte = 0;
+  while ((byte = std::getc(file)) != EOF) {
+    content.push_back(static_cast<std::uint8_t>(byte));
+  }
+  return content;
+}
 
 file_handle file_holding(const bytes& content) {
   file_handle file(std::tmpfile());

@@ -16,6 +16,8 @@ using bytes = std::vector<std::uint8_t>;
 
 // A temporary file holding `content`, positioned at its start.
 file_handle file_holding(const bytes& content);
+// Everything in `file`, read from its start.
+bytes content_of(std::FILE* file);
 
 struct codec_run {
   status result;

@@ -24,8 +24,6 @@ public:
     }
   }
 
-  [[nodiscard]] std::uint64_t shown() const { return shown_; }
-
 private:
   std::FILE* console_;
   const char* action_;
