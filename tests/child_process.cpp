@@ -1,6 +1,7 @@
 #include "child_process.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +9,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace lzw12::testing {
 
@@ -15,32 +18,44 @@ namespace {
 constexpr int TIME_LIMIT_MS = 20000;
 } // namespace
 
+pid_t start_program(const std::string& directory, const std::vector<std::string>& arguments,
+                    const child_descriptors& descriptors) {
+  // Everything the child needs is made before fork: a test may run threads, and the child
+  // may then call nothing that allocates.
+  std::vector<char*> argv{const_cast<char*>(LZW12_PROGRAM)};
+  for (const std::string& argument : arguments) {
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  }
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    for (int target = 0; target < static_cast<int>(descriptors.size()); ++target) {
+      const int source = descriptors[static_cast<std::size_t>(target)];
+      if (source == CLOSED) {
+        close(target);
+      } else if (source != target) {
+        dup2(source, target);
+      }
+    }
+    signal(SIGPIPE, SIG_DFL);
+    if (chdir(directory.c_str()) != 0) {
+      _exit(127);
+    }
+    execv(LZW12_PROGRAM, argv.data());
+    _exit(127);
+  }
+  return child;
+}
+
 program_run run_program(const std::string& directory, const std::vector<std::string>& arguments,
                         const std::string& answers, bool keep_input_open) {
   int to_child[2];
   int from_child[2];
-  if (pipe(to_child) != 0 || pipe(from_child) != 0) {
+  if (pipe2(to_child, O_CLOEXEC) != 0 || pipe2(from_child, O_CLOEXEC) != 0) {
     return {};
   }
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(to_child[0], STDIN_FILENO);
-    dup2(from_child[1], STDOUT_FILENO);
-    close(to_child[0]);
-    close(to_child[1]);
-    close(from_child[0]);
-    close(from_child[1]);
-    if (chdir(directory.c_str()) != 0) {
-      _exit(127);
-    }
-    std::vector<char*> argv{const_cast<char*>(LZW12_PROGRAM)};
-    for (const std::string& argument : arguments) {
-      argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    execv(LZW12_PROGRAM, argv.data());
-    _exit(127);
-  }
+  const pid_t child =
+      start_program(directory, arguments, {to_child[0], from_child[1], STDERR_FILENO});
   close(to_child[0]);
   close(from_child[1]);
   signal(SIGPIPE, SIG_IGN); // the child may end without reading all its answers
@@ -78,6 +93,18 @@ program_run run_program(const std::string& directory, const std::vector<std::str
   run.exited = WIFEXITED(wait_status);
   run.exit_status = run.exited ? WEXITSTATUS(wait_status) : -1;
   return run;
+}
+
+void write_file(const std::string& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+std::optional<std::string> read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    return std::nullopt;
+  }
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 scratch_directory::scratch_directory() {

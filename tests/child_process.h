@@ -1,6 +1,10 @@
 // Runs the built lzw12 as a child process, in a directory of the test's choosing.
 #pragma once
 
+#include <sys/types.h>
+
+#include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +20,20 @@ struct program_run {
 // `keep_input_open` is set, so that a read beyond the answers would wait (and time out).
 program_run run_program(const std::string& directory, const std::vector<std::string>& arguments,
                         const std::string& answers = "", bool keep_input_open = false);
+
+// What the child gets as descriptors 0, 1 and 2: a descriptor of the test's, or CLOSED.
+inline constexpr int CLOSED = -1;
+using child_descriptors = std::array<int, 3>;
+
+// Starts the program and returns its process id, for tests that signal it or feed it
+// themselves. Descriptors the test opens should be close-on-exec, so that only the ones
+// handed over reach the child. The child starts with the default action for SIGPIPE.
+pid_t start_program(const std::string& directory, const std::vector<std::string>& arguments,
+                    const child_descriptors& descriptors);
+
+void write_file(const std::string& path, const std::string& content);
+// The whole content of a file, or nothing when it does not exist.
+std::optional<std::string> read_file(const std::string& path);
 
 // A fresh directory under the system's temporary folder, removed with everything in it.
 class scratch_directory {

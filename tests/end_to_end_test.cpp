@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -23,6 +21,7 @@ const std::string COMPRESSED_BADLY = "Compressing finished UNsuccessfully!\n";
 const std::string DECOMPRESSED_OK = "Decompressing finished successfully!\n";
 const std::string DECOMPRESSED_BADLY = "Decompressing finished UNsuccessfully!\n";
 const std::string UNKNOWN_OPERATION = "Error: can't recognize this operation!..\n";
+constexpr int FAILED = 1;
 constexpr int REFUSED = 255; // -1 as the system keeps it
 
 const std::string PLAIN = "abababababab";
@@ -33,18 +32,6 @@ std::string cannot_open(const std::string& name) {
 }
 std::string names_the_input(const std::string& name) {
   return "Error: output file with name " + name + " is the input file!..\n";
-}
-
-void write_file(const std::string& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
-
-std::optional<std::string> read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    return std::nullopt;
-  }
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 using file_set = std::map<std::string, std::optional<std::string>>; // nullopt: must not exist
@@ -120,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(command_line, command,
                                                         "",
                                                         {{"empty", ""}},
                                                         DECOMPRESSED_BADLY,
-                                                        0,
+                                                        FAILED,
                                                         {{"out", ""}}},
                                            command_case{"missing_input",
                                                         {"-c", "missing.txt", "out.lzw"},
@@ -150,26 +137,34 @@ INSTANTIATE_TEST_SUITE_P(command_line, command,
                                                         names_the_input("./a.lzw"),
                                                         REFUSED,
                                                         {{"a.lzw", PACKED}}},
+                                           // Its first code, 0x261, is no single byte.
+                                           command_case{"decompress_a_file_never_compressed",
+                                                        {"-d", "a.txt", "out"},
+                                                        "",
+                                                        PLAIN_FILE,
+                                                        DECOMPRESSED_BADLY,
+                                                        FAILED,
+                                                        {{"out", ""}}},
                                            command_case{"input_is_a_directory",
                                                         {"-c", ".", "out.lzw"},
                                                         "",
                                                         {},
                                                         COMPRESSED_BADLY,
-                                                        0,
+                                                        FAILED,
                                                         {{"out.lzw", ""}}},
                                            command_case{"compress_to_full_disk",
                                                         {"-c", "a.txt", "/dev/full"},
                                                         "",
                                                         PLAIN_FILE,
                                                         COMPRESSED_BADLY,
-                                                        0,
+                                                        FAILED,
                                                         {}},
                                            command_case{"decompress_to_full_disk",
                                                         {"-d", "a.lzw", "/dev/full"},
                                                         "",
                                                         PACKED_FILE,
                                                         DECOMPRESSED_BADLY,
-                                                        0,
+                                                        FAILED,
                                                         {}}),
                          [](const auto& info) { return std::string(info.param.name); });
 

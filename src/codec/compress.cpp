@@ -92,6 +92,10 @@ status compress_stream(std::FILE* input, std::FILE* output, std::FILE* progress)
     }
     bytes_read += got;
     meter.show_up_to(bytes_read / BYTES_PER_KILOBYTE);
+    // Once a write has failed nothing more can be stored, so nothing more is read.
+    if (std::ferror(output) != 0) {
+      break;
+    }
   }
   const status finished = state->finish();
   return (finished == STATUS_OK && std::ferror(input) == 0) ? STATUS_OK : STATUS_FAILED;

@@ -71,6 +71,10 @@ public:
         const code value = batch_[taken];
         if (write > room_end) [[unlikely]] {
           const auto moved = static_cast<std::int32_t>(window_.make_room(write));
+          if (window_.failed()) {
+            result = STATUS_FAILED; // nothing more can be stored, so nothing more is read
+            break;
+          }
           for (code entry = FIRST_NEW_CODE; entry < next_code; ++entry) {
             table_.position[entry] -= moved;
           }

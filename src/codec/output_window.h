@@ -40,6 +40,9 @@ public:
     return handed;
   }
 
+  // True once a write to the stream has failed.
+  [[nodiscard]] bool failed() const { return std::ferror(output_) != 0; }
+
   // Hands every byte before `write` to the stream and flushes it. Returns -1 if the stream
   // reports a write error, then or at any earlier write.
   status finish(const std::uint8_t* write) {

@@ -15,14 +15,10 @@ class progress_meter {
 public:
   progress_meter(std::FILE* console, const char* action) : console_(console), action_(action) {}
 
-  // Shows every count after the last one shown, up to and including `kilobytes`.
-  void show_up_to(std::uint64_t kilobytes) {
-    for (; shown_ < kilobytes; ++shown_) {
-      if (console_ != nullptr) {
-        print_progress_line(console_, action_, shown_ + 1);
-      }
-    }
-  }
+  // Shows every count after the last one shown, up to and including `kilobytes`, handing the
+  // lines to the console in as few writes as fit a small buffer: on a terminal, where nothing
+  // is buffered, each write is a system call.
+  void show_up_to(std::uint64_t kilobytes);
 
 private:
   std::FILE* console_;

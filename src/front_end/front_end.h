@@ -5,8 +5,9 @@
 
 namespace lzw12 {
 
-// Exit status 0 once an operation has run, whatever its outcome; -1 (shown as 255) when the
-// operation is not recognised, a file cannot be opened, or the output would overwrite the input.
+// Exit status 0 when the operation succeeded and 1 when it failed (its outcome line says
+// which); -1 (shown as 255) when the operation is not recognised, a file cannot be opened, or
+// the output would overwrite the input. A signal that ends a run removes its partial output.
 int run_front_end(int argument_count, const char* const* arguments);
 
 } // namespace lzw12

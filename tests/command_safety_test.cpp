@@ -1,0 +1,264 @@
+// The command run as a child process where a run can lose data: signals in the middle of a
+// run, permissions of a new output, closed standard descriptors, a name swapped for a link to
+// the input, a full disk.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <random>
+#include <thread>
+
+#include "child_process.h"
+#include "codec_support.h"
+
+namespace lzw12::testing {
+namespace {
+
+const std::string PLAIN = "abababababab";
+const std::string PACKED("\x61\x20\x06\x00\x21\x10\x01\x41\x10", 9);
+
+// A pipe whose ends do not leak into children; either end can be closed early.
+struct pipe_ends {
+  pipe_ends() {
+    int ends[2] = {-1, -1};
+    EXPECT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    read = ends[0];
+    write = ends[1];
+  }
+  ~pipe_ends() {
+    close_read();
+    close_write();
+  }
+  pipe_ends(const pipe_ends&) = delete;
+  pipe_ends& operator=(const pipe_ends&) = delete;
+  pipe_ends(pipe_ends&&) = delete;
+  pipe_ends& operator=(pipe_ends&&) = delete;
+  void close_read() {
+    if (read >= 0) {
+      close(read);
+      read = -1;
+    }
+  }
+  void close_write() {
+    if (write >= 0) {
+      close(write);
+      write = -1;
+    }
+  }
+  int read;
+  int write;
+};
+
+// Writes `data` over and over, up to `limit` bytes in all, until the reader goes away; returns
+// how much it took.
+std::size_t feed(int descriptor, const bytes& data, std::size_t limit) {
+  signal(SIGPIPE, SIG_IGN);
+  std::size_t taken = 0;
+  while (taken < limit) {
+    const ssize_t written = ::write(descriptor, data.data(), data.size());
+    if (written <= 0) {
+      break;
+    }
+    taken += static_cast<std::size_t>(written);
+  }
+  return taken;
+}
+
+// Waits until the descriptor has something to read, and reads it.
+bool some_output_from(int descriptor) {
+  constexpr int TIME_LIMIT_MS = 20000;
+  pollfd readable{descriptor, POLLIN, 0};
+  char chunk[4096];
+  return poll(&readable, 1, TIME_LIMIT_MS) == 1 && ::read(descriptor, chunk, sizeof chunk) > 0;
+}
+
+int wait_for(pid_t child) {
+  int wait_status = 0;
+  waitpid(child, &wait_status, 0);
+  return wait_status;
+}
+
+bytes random_data(std::size_t size) {
+  std::mt19937 random(5);
+  return random_bytes(random, size);
+}
+
+enum class ending { interrupt, terminate, hang_up, closed_console };
+
+struct interruption_case {
+  const char* name;
+  const char* operation;
+  ending how;
+  int signal_number;
+};
+
+void PrintTo(const interruption_case& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class interrupted_run : public ::testing::TestWithParam<interruption_case> {};
+
+// The input is a pipe the test feeds, so the run is certainly still going when it is ended.
+TEST_P(interrupted_run, leaves_no_output_file) {
+  const interruption_case& c = GetParam();
+  const scratch_directory directory;
+  // Enough for some progress to pass the console's buffer, too little to fill the pipe.
+  const bytes plain = random_data(1 << 18);
+  const bytes data = std::string(c.operation) == "-c" ? plain : run_compress(plain).output;
+  pipe_ends input;
+  pipe_ends console;
+  const pid_t child = start_program(directory.path(), {c.operation, "/dev/stdin", "out"},
+                                    {input.read, console.write, STDERR_FILENO});
+  input.close_read();
+  console.close_write();
+  feed(input.write, data, data.size());
+  ASSERT_TRUE(some_output_from(console.read)) << "the run has begun";
+  ASSERT_TRUE(std::filesystem::exists(directory.file("out")));
+  switch (c.how) {
+  case ending::interrupt:
+    kill(child, SIGINT);
+    break;
+  case ending::terminate:
+    kill(child, SIGTERM);
+    break;
+  case ending::hang_up:
+    kill(child, SIGHUP);
+    break;
+  case ending::closed_console:
+    // The next progress line it writes meets a pipe nobody reads.
+    console.close_read();
+    feed(input.write, data, 64 * data.size());
+    break;
+  }
+  const int wait_status = wait_for(child);
+  ASSERT_TRUE(WIFSIGNALED(wait_status)) << "ended by the signal, not by exit";
+  EXPECT_EQ(WTERMSIG(wait_status), c.signal_number);
+  EXPECT_FALSE(std::filesystem::exists(directory.file("out")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    signals, interrupted_run,
+    ::testing::Values(
+        interruption_case{"compress_interrupted", "-c", ending::interrupt, SIGINT},
+        interruption_case{"compress_terminated", "-c", ending::terminate, SIGTERM},
+        interruption_case{"compress_hung_up", "-c", ending::hang_up, SIGHUP},
+        interruption_case{"compress_console_closed", "-c", ending::closed_console, SIGPIPE},
+        interruption_case{"decompress_interrupted", "-d", ending::interrupt, SIGINT},
+        interruption_case{"decompress_console_closed", "-d", ending::closed_console, SIGPIPE}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(interrupted_run, keeps_an_output_that_is_not_a_regular_file) {
+  const scratch_directory directory;
+  const std::string fifo = directory.file("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int fifo_reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fifo_reader, 0);
+  pipe_ends input;
+  pipe_ends console;
+  const pid_t child = start_program(directory.path(), {"-c", "/dev/stdin", "fifo"},
+                                    {input.read, console.write, STDERR_FILENO});
+  input.close_read();
+  console.close_write();
+  const bytes data = random_data(1 << 16);
+  feed(input.write, data, data.size());
+  ASSERT_TRUE(some_output_from(fifo_reader)) << "the run has begun";
+  kill(child, SIGINT);
+  const int wait_status = wait_for(child);
+  close(fifo_reader);
+  EXPECT_TRUE(WIFSIGNALED(wait_status) && WTERMSIG(wait_status) == SIGINT);
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+}
+
+TEST(output_permissions, a_new_output_takes_the_inputs_and_an_existing_one_keeps_its_own) {
+  const scratch_directory directory;
+  write_file(directory.file("private.txt"), PLAIN);
+  ASSERT_EQ(chmod(directory.file("private.txt").c_str(), 0600), 0);
+  write_file(directory.file("existing.lzw"), "old");
+  ASSERT_EQ(chmod(directory.file("existing.lzw").c_str(), 0644), 0);
+  umask(022);
+  const auto mode_of = [&](const std::string& name) {
+    struct stat status {};
+    EXPECT_EQ(stat(directory.file(name).c_str(), &status), 0) << name;
+    return status.st_mode & 0777;
+  };
+  EXPECT_EQ(run_program(directory.path(), {"-c", "private.txt", "new.lzw"}).exit_status, 0);
+  EXPECT_EQ(mode_of("new.lzw"), 0600U);
+  EXPECT_EQ(run_program(directory.path(), {"-c", "private.txt", "existing.lzw"}).exit_status, 0);
+  EXPECT_EQ(mode_of("existing.lzw"), 0644U);
+  EXPECT_EQ(read_file(directory.file("existing.lzw")), PACKED) << "truncated, then written";
+}
+
+TEST(standard_descriptors, closed_ones_never_receive_the_output) {
+  const scratch_directory directory;
+  // Long enough for progress lines to leave the console's buffer during the run.
+  const bytes plain = random_data(1 << 18);
+  write_file(directory.file("a.txt"), std::string(plain.begin(), plain.end()));
+  const int wait_status =
+      wait_for(start_program(directory.path(), {"-c", "a.txt", "a.lzw"}, {CLOSED, CLOSED, CLOSED}));
+  EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0);
+  const bytes packed = run_compress(plain).output;
+  EXPECT_TRUE(read_file(directory.file("a.lzw")) == std::string(packed.begin(), packed.end()));
+}
+
+// Another process swaps the output name between a fresh file and a link to the input while
+// the command runs: whichever it meets, the input survives.
+TEST(output_names_input, a_name_swapped_for_a_link_to_the_input_never_truncates_it) {
+  const scratch_directory directory;
+  write_file(directory.file("a.txt"), PLAIN);
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    while (!stop) {
+      symlink("a.txt", directory.file("link").c_str());
+      rename(directory.file("link").c_str(), directory.file("out").c_str());
+      write_file(directory.file("file"), "");
+      rename(directory.file("file").c_str(), directory.file("out").c_str());
+    }
+  });
+  constexpr int ROUNDS = 300;
+  int round = 0;
+  for (; round < ROUNDS && read_file(directory.file("a.txt")) == PLAIN; ++round) {
+    run_program(directory.path(), {"-c", "a.txt", "out"});
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_EQ(round, ROUNDS) << "the input was truncated";
+  EXPECT_EQ(read_file(directory.file("a.txt")), PLAIN);
+}
+
+// On a full disk the first failed write ends the run: it reads only a little of a large input.
+TEST(full_disk, the_first_failed_write_stops_the_run) {
+  const bytes plain = random_data(1 << 20);
+  // Two full blocks of single bytes: an even number of codes, so the packed bytes repeat.
+  std::vector<code> two_blocks;
+  for (int block = 0; block < 2; ++block) {
+    two_blocks.insert(two_blocks.end(), BLOCK_CODES - 1, 'a');
+    two_blocks.push_back(RESET_CODE);
+  }
+  const bytes packed = pack_codes(two_blocks);
+  constexpr std::size_t OFFERED = std::size_t{64} << 20;
+  constexpr std::size_t BOUND = std::size_t{8} << 20;
+  for (const auto& [operation, data] : {std::pair{"-c", &plain}, std::pair{"-d", &packed}}) {
+    const scratch_directory directory;
+    pipe_ends input;
+    const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const pid_t child = start_program(directory.path(), {operation, "/dev/stdin", "/dev/full"},
+                                      {input.read, nowhere, STDERR_FILENO});
+    input.close_read();
+    close(nowhere);
+    const std::size_t taken = feed(input.write, *data, OFFERED);
+    input.close_write();
+    const int wait_status = wait_for(child);
+    EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 1) << operation;
+    EXPECT_LT(taken, BOUND) << operation;
+  }
+}
+
+} // namespace
+} // namespace lzw12::testing
