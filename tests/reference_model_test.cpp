@@ -94,6 +94,75 @@ TEST(against_model, sizes_around_block_boundaries) {
     }
   }
 }
+// Well-formed code streams drawn at random, decoded by the codec and by the model. Each code
+// after a block's first is the entry being defined (strings grow by one byte), one of the
+// newest entries, any older entry of the block, or a single byte, with the row's weights in
+// percent. Long strings, and entries used again megabytes after they were written, make the
+// decoder's window slide and rebuild strings that have left it.
+struct stream_shape {
+  const char* name;
+  unsigned defining;
+  unsigned newest;
+  unsigned older;
+  int blocks; // full blocks, then half a block
+};
+
+void PrintTo(const stream_shape& c, std::ostream* os) {
+  *os << c.name;
+}
+
+std::vector<code> random_stream(generator& random, const stream_shape& shape) {
+  constexpr code NEWEST = 8;
+  std::vector<code> codes;
+  std::vector<std::size_t> length(TABLE_CAPACITY, 1);
+  const auto block = [&](code last_entry) {
+    code old = static_cast<code>(random() % FIRST_NEW_CODE);
+    codes.push_back(old);
+    for (code next_code = FIRST_NEW_CODE; next_code <= last_entry; ++next_code) {
+      const unsigned pick = random() % 100;
+      const code defined = next_code - FIRST_NEW_CODE; // entries so far
+      code value = static_cast<code>(random() % FIRST_NEW_CODE);
+      if (pick < shape.defining) {
+        value = next_code;
+      } else if (pick < shape.defining + shape.newest && defined > 0) {
+        value = next_code - 1 - static_cast<code>(random() % std::min(defined, NEWEST));
+      } else if (pick < shape.defining + shape.newest + shape.older && defined > 0) {
+        value = FIRST_NEW_CODE + static_cast<code>(random() % defined);
+      }
+      length[next_code] = length[old] + 1;
+      codes.push_back(value);
+      old = value;
+    }
+  };
+  for (int full = 0; full < shape.blocks; ++full) {
+    block(TABLE_CAPACITY - 1);
+    codes.push_back(RESET_CODE);
+  }
+  block((FIRST_NEW_CODE + TABLE_CAPACITY) / 2);
+  return codes;
+}
+
+class random_streams : public ::testing::TestWithParam<stream_shape> {};
+
+TEST_P(random_streams, decode_as_the_model_does) {
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  generator random(seed);
+  const std::vector<code> codes = random_stream(random, GetParam());
+  const bytes expected = model_decode(codes);
+  ASSERT_GT(expected.size(), std::size_t{3} << 20) << "long enough for the window to slide";
+  const codec_run decoded = run_decompress(model_pack(codes));
+  ASSERT_EQ(decoded.result, STATUS_OK);
+  ASSERT_TRUE(decoded.output == expected) << decoded.output.size() << " bytes decoded";
+}
+
+INSTANTIATE_TEST_SUITE_P(shapes, random_streams,
+                         ::testing::Values(stream_shape{"strings_growing_by_a_byte", 99, 1, 0, 1},
+                                           stream_shape{"newest_entries_again", 60, 35, 5, 10},
+                                           stream_shape{"rare_old_entries", 99, 0, 1, 6},
+                                           stream_shape{"old_entries_long_after", 98, 0, 2, 6},
+                                           stream_shape{"many_old_entries", 95, 0, 5, 8}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace lzw12::testing

@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "codec/checks.h"
+
 namespace lzw12 {
 
 using code = std::int32_t;
@@ -99,13 +101,17 @@ public:
   // Hands the writer's position to a loop that appends at most `codes` codes (up to
   // MAX_BATCH_CODES) to it, and takes it back. No other call may come in between.
   [[nodiscard]] code_cursor start_batch(std::size_t codes) {
+    LZW12_ASSERT(codes <= MAX_BATCH_CODES);
     const std::size_t room = (codes * CODE_BITS + 7) / 8 + 1;
     if (static_cast<std::size_t>(buffer_.data() + IO_BLOCK_BYTES - cursor_.next_) < room) {
       drain();
     }
     return cursor_;
   }
-  void end_batch(const code_cursor& cursor) { cursor_ = cursor; }
+  void end_batch(const code_cursor& cursor) {
+    LZW12_ASSERT(cursor.next_ <= buffer_.data() + IO_BLOCK_BYTES);
+    cursor_ = cursor;
+  }
 
 private:
   void drain();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "codec/checks.h"
 #include "codec/code_stream.h"
 #include "codec/lzw.h"
 #include "codec/progress_meter.h"
@@ -49,6 +50,7 @@ struct compressor {
     w = current;
 
     const auto count = static_cast<std::size_t>(codes - staged_codes.data());
+    LZW12_ASSERT(count <= staged_codes.size());
     mostly_unmatched = count * UNMATCHED_DENOMINATOR >= run_bytes * UNMATCHED_NUMERATOR;
     code_cursor out = writer.start_batch(count);
     for (const std::uint16_t* staged = staged_codes.data(); staged != codes; ++staged) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "codec/checks.h"
 #include "codec/code_stream.h"
 #include "codec/lzw.h"
 #include "codec/output_window.h"
@@ -122,6 +123,8 @@ public:
           result = STATUS_FAILED;
           break;
         }
+        // The window's reserve took the string and the overshoot of its copy.
+        LZW12_ASSERT(write + length + FAST_COPY_BYTES <= room_end + output_window::RESERVE_BYTES);
         table_.prefix[next_code] = static_cast<std::uint16_t>(old);
         table_.last_byte[next_code] = *write;
         table_.length[next_code] = static_cast<std::uint16_t>(old_length + 1);

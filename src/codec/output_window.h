@@ -32,6 +32,7 @@ public:
   // start, so that RESERVE_BYTES are free again. Moves `write` with them, and returns by how
   // many bytes everything kept has moved back.
   [[nodiscard]] std::size_t make_room(std::uint8_t*& write) {
+    LZW12_ASSERT(write >= room_end() && write <= data_.get() + CAPACITY);
     const std::size_t handed = static_cast<std::size_t>(write - data_.get()) - KEPT;
     // A short write leaves the stream's error flag set; finish() reports it.
     std::fwrite(data_.get(), 1, handed, output_);
