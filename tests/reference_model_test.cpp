@@ -158,10 +158,10 @@ TEST_P(random_streams, decode_as_the_model_does) {
 
 INSTANTIATE_TEST_SUITE_P(shapes, random_streams,
                          ::testing::Values(stream_shape{"strings_growing_by_a_byte", 99, 1, 0, 1},
-                                           stream_shape{"newest_entries_again", 60, 35, 5, 10},
+                                           stream_shape{"newest_entries_again", 60, 35, 5, 16},
                                            stream_shape{"rare_old_entries", 99, 0, 1, 6},
                                            stream_shape{"old_entries_long_after", 98, 0, 2, 6},
-                                           stream_shape{"many_old_entries", 95, 0, 5, 8}),
+                                           stream_shape{"many_old_entries", 95, 0, 5, 12}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
