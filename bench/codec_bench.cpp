@@ -1,25 +1,24 @@
-// The codec in process, per input file: MB/s of uncompressed data in both directions.
+// The library in process, per input file: MB/s of uncompressed data in both directions,
+// through the one-shot forms, memory to memory.
 // Files come from the directory named by LZW12_CORPUS (the environment variable or the
 // build-time default); where that is absent, from a generated mix of text-like and binary data.
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "codec/lzw.h"
+#include "lzw12/lzw12.hpp"
 
 namespace {
 
-using bytes = std::vector<std::uint8_t>;
-using lzw12::file_handle;
+using bytes = std::vector<std::byte>;
 
 struct named_input {
   std::string name;
@@ -34,11 +33,12 @@ bytes generated_mix() {
   while (data.size() < 4'000'000) {
     if (random() % 8 == 0) {
       for (int i = 0; i < 512; ++i) {
-        data.push_back(static_cast<std::uint8_t>(random()));
+        data.push_back(static_cast<std::byte>(random()));
       }
     } else {
-      const std::string word = words[random() % std::size(words)];
-      data.insert(data.end(), word.begin(), word.end());
+      for (const char letter : std::string(words[random() % std::size(words)])) {
+        data.push_back(static_cast<std::byte>(letter));
+      }
     }
   }
   return data;
@@ -54,8 +54,9 @@ std::vector<named_input> load_inputs() {
       continue;
     }
     std::ifstream in(entry.path(), std::ios::binary);
-    inputs.push_back({entry.path().filename().string(),
-                      bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())});
+    const std::string content(std::istreambuf_iterator<char>(in), {});
+    const auto* const start = reinterpret_cast<const std::byte*>(content.data());
+    inputs.push_back({entry.path().filename().string(), bytes(start, start + content.size())});
   }
   if (inputs.empty()) {
     inputs.push_back({"generated_mix", generated_mix()});
@@ -63,30 +64,17 @@ std::vector<named_input> load_inputs() {
   return inputs;
 }
 
-file_handle reading(const bytes& data) {
-  file_handle file(std::tmpfile());
-  std::fwrite(data.data(), 1, data.size(), file.get());
-  return file;
-}
-
 bytes compressed(const bytes& data) {
-  const file_handle in = reading(data);
-  std::rewind(in.get());
-  const file_handle out(std::tmpfile());
-  lzw12::compress_stream(in.get(), out.get(), nullptr);
-  bytes packed(static_cast<std::size_t>(std::ftell(out.get())));
-  std::rewind(out.get());
-  packed.resize(std::fread(packed.data(), 1, packed.size(), out.get()));
+  bytes packed;
+  [[maybe_unused]] const lzw12::result outcome = lzw12::compress(data, packed);
   return packed;
 }
 
-void run_operation(benchmark::State& state, decltype(&lzw12::compress_stream) operation,
+void run_operation(benchmark::State& state, decltype(&lzw12::compress) operation,
                    const bytes& source, std::size_t plain_size) {
-  const file_handle in = reading(source);
-  const file_handle sink(std::fopen("/dev/null", "wb"));
+  bytes output;
   for (auto _ : state) {
-    std::rewind(in.get());
-    benchmark::DoNotOptimize(operation(in.get(), sink.get(), nullptr));
+    benchmark::DoNotOptimize(operation(source, output));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * plain_size));
 }
@@ -101,12 +89,12 @@ int main(int argc, char** argv) {
                                                         static_cast<double>(input.data.size()));
     benchmark::RegisterBenchmark(
         ("compress/" + input.name).c_str(), [&input, ratio](benchmark::State& state) {
-          run_operation(state, lzw12::compress_stream, input.data, input.data.size());
+          run_operation(state, lzw12::compress, input.data, input.data.size());
           state.SetLabel(ratio);
         });
     benchmark::RegisterBenchmark(
         ("decompress/" + input.name).c_str(), [&input, packed, ratio](benchmark::State& state) {
-          run_operation(state, lzw12::decompress_stream, packed, input.data.size());
+          run_operation(state, lzw12::decompress, packed, input.data.size());
           state.SetLabel(ratio);
         });
   }

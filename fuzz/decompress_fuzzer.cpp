@@ -1,17 +1,25 @@
-// Arbitrary bytes as a compressed file: decompression must end with a status, never a crash,
-// an overrun or a leak, and never write more than the codes can stand for.
+// Arbitrary bytes as a compressed stream: decoding must end with a verdict, never a crash, an
+// overrun or a leak, never write more than the codes can stand for, and give the same bytes
+// and verdict whatever the chunks it is handed (sizes drawn from the first bytes).
 #include "codec/lzw.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace lzw12;
-  const file_handle input = fuzzing::reading(data, size);
-  fuzzing::collecting_stream output;
-  const status result = decompress_stream(input.get(), output.file(), nullptr);
-  fuzzing::check(result == STATUS_OK || result == STATUS_FAILED, "status is 0 or -1");
+  std::span<const std::uint8_t> rest(data, size);
+  testing::chunk_sizes input_sizes = fuzzing::sizes_from(rest, 2);
+  testing::chunk_sizes output_sizes = fuzzing::sizes_from(rest, 2);
+  const testing::chunked_run whole = testing::decompress_at_once(rest);
+  fuzzing::check(whole.outcome == result::ok || whole.outcome == result::malformed ||
+                     whole.outcome == result::no_code,
+                 "a verdict");
   // Each code stands for at most the longest string of the table.
-  const std::size_t codes = size * 8 / CODE_BITS;
+  const std::size_t codes = rest.size() * 8 / CODE_BITS;
   const std::size_t longest = TABLE_CAPACITY - FIRST_NEW_CODE + 1;
-  fuzzing::check(output.bytes().size() <= codes * longest, "output bounded by the codes");
+  fuzzing::check(whole.output.size() <= codes * longest, "output bounded by the codes");
+  const testing::chunked_run chunked =
+      testing::decompress_in_chunks(rest, std::move(input_sizes), std::move(output_sizes));
+  fuzzing::check(chunked.outcome == whole.outcome, "the same verdict in chunks");
+  fuzzing::check(chunked.output == whole.output, "the same bytes in chunks");
   return 0;
 }

@@ -1,24 +1,26 @@
-// Arbitrary bytes compressed and decompressed again must come back exactly.
-#include "codec/lzw.h"
+// Arbitrary bytes compressed and decompressed again must come back exactly, and compressing
+// them in chunks (sizes drawn from the first bytes) must give the same stream.
+#include <algorithm>
+
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace lzw12;
-  const file_handle plain = fuzzing::reading(data, size);
-  fuzzing::collecting_stream packed;
-  fuzzing::check(compress_stream(plain.get(), packed.file(), nullptr) == STATUS_OK,
-                 "compression succeeds");
-  const std::vector<std::uint8_t> compressed = packed.bytes();
-  if (size == 0) {
-    fuzzing::check(compressed.empty(), "nothing compresses to nothing");
-    return 0;
-  }
-  const file_handle stored = fuzzing::reading(compressed.data(), compressed.size());
-  fuzzing::collecting_stream restored;
-  fuzzing::check(decompress_stream(stored.get(), restored.file(), nullptr) == STATUS_OK,
+  std::span<const std::uint8_t> rest(data, size);
+  testing::chunk_sizes input_sizes = fuzzing::sizes_from(rest, 2);
+  testing::chunk_sizes output_sizes = fuzzing::sizes_from(rest, 2);
+  const testing::chunked_run packed = testing::compress_at_once(rest);
+  fuzzing::check(packed.outcome == result::ok, "compression succeeds");
+  fuzzing::check(packed.output.size() <= compress_bound(rest.size()), "within the bound");
+  const testing::chunked_run chunked =
+      testing::compress_in_chunks(rest, std::move(input_sizes), std::move(output_sizes));
+  fuzzing::check(chunked.outcome == result::ok && chunked.output == packed.output,
+                 "the same stream in chunks");
+  const testing::chunked_run restored = testing::decompress_at_once(packed.output);
+  fuzzing::check(restored.outcome == (rest.empty() ? result::no_code : result::ok),
                  "decompression succeeds");
-  const std::vector<std::uint8_t> back = restored.bytes();
-  fuzzing::check(back.size() == size && std::equal(back.begin(), back.end(), data),
-                 "decompression gives back the input");
+  fuzzing::check(
+      std::equal(restored.output.begin(), restored.output.end(), rest.begin(), rest.end()),
+      "decompression gives back the input");
   return 0;
 }

@@ -13,28 +13,35 @@ namespace lzw12::testing {
 namespace {
 
 std::vector<code> read_all_codes(const bytes& content) {
-  const file_handle file = file_holding(content);
   std::vector<code> codes;
   {
-    const auto reader = std::make_unique<code_reader>(file.get());
-    for (code value = reader->read_code(); value != NO_CODE; value = reader->read_code()) {
+    code_reader reader;
+    reader.supply(content.data(), content.size());
+    for (code value = reader.read_code(); value != NO_CODE; value = reader.read_code()) {
       codes.push_back(value);
     }
-    EXPECT_EQ(reader->read_code(), NO_CODE) << "the end stays the end";
-    EXPECT_FALSE(reader->failed());
+    reader.end_input();
+    EXPECT_EQ(reader.read_code(), NO_CODE) << "the end stays the end";
   }
-  // Reading in batches gives the same codes, whatever the batch size.
+  // Reading in batches from pieces of any size gives the same codes: the bits of a code cut
+  // between two pieces are kept.
   for (const std::size_t batch_size : {1, 2, 3, 4096}) {
-    const file_handle again = file_holding(content);
-    const auto reader = std::make_unique<code_reader>(again.get());
-    std::vector<code> batched;
-    std::vector<code> batch(batch_size);
-    for (std::size_t got = batch_size; got == batch_size;) {
-      got = reader->read_codes(batch.data(), batch_size);
-      batched.insert(batched.end(), batch.begin(),
-                     batch.begin() + static_cast<std::ptrdiff_t>(got));
+    for (const std::size_t piece_size : {std::size_t{1}, std::size_t{2}, std::size_t{5},
+                                         std::max<std::size_t>(content.size(), 1)}) {
+      code_reader reader;
+      std::vector<code> batched;
+      std::vector<code> batch(batch_size);
+      for (std::size_t start = 0; start < content.size(); start += piece_size) {
+        reader.supply(content.data() + start, std::min(piece_size, content.size() - start));
+        for (std::size_t got = batch_size; got == batch_size;) {
+          got = reader.read_codes(batch.data(), batch_size);
+          batched.insert(batched.end(), batch.begin(),
+                         batch.begin() + static_cast<std::ptrdiff_t>(got));
+        }
+        EXPECT_EQ(reader.unread(), 0U);
+      }
+      EXPECT_EQ(batched, codes) << "batches of " << batch_size << ", pieces of " << piece_size;
     }
-    EXPECT_EQ(batched, codes) << "batches of " << batch_size;
   }
   return codes;
 }
@@ -70,24 +77,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(code_writer, refuses_other_negative_values_and_changes_nothing) {
-  const file_handle file(std::tmpfile());
-  {
-    const auto writer = std::make_unique<code_writer>(file.get());
-    ASSERT_EQ(writer->write_code(97), STATUS_OK);
-    EXPECT_EQ(writer->write_code(-3), STATUS_FAILED);
-    EXPECT_EQ(writer->write_code(RESET_CODE + 1), STATUS_FAILED);
-    ASSERT_EQ(writer->write_code(98), STATUS_OK);
-    ASSERT_EQ(writer->write_code(WRITER_FLUSH), STATUS_OK);
-  }
-  EXPECT_EQ(content_of(file.get()), (bytes{0x61, 0x20, 0x06}));
-}
-
-TEST(code_writer, reports_a_failing_output_at_the_flush) {
-  const file_handle full(std::fopen("/dev/full", "wb"));
-  ASSERT_NE(full, nullptr);
-  const auto writer = std::make_unique<code_writer>(full.get());
-  ASSERT_EQ(writer->write_code(97), STATUS_OK);
-  EXPECT_EQ(writer->write_code(WRITER_FLUSH), STATUS_FAILED);
+  bytes stored(packed_room(2));
+  code_writer writer;
+  writer.set_target(stored.data());
+  ASSERT_EQ(writer.write_code(97), STATUS_OK);
+  EXPECT_EQ(writer.write_code(-3), STATUS_FAILED);
+  EXPECT_EQ(writer.write_code(RESET_CODE + 1), STATUS_FAILED);
+  ASSERT_EQ(writer.write_code(98), STATUS_OK);
+  ASSERT_EQ(writer.write_code(WRITER_FLUSH), STATUS_OK);
+  stored.resize(static_cast<std::size_t>(writer.target() - stored.data()));
+  EXPECT_EQ(stored, (bytes{0x61, 0x20, 0x06}));
 }
 
 TEST(code_stream, many_codes_match_the_bitwise_model_across_buffer_refills) {
@@ -127,14 +126,6 @@ INSTANTIATE_TEST_SUITE_P(
                       reading_case{"four_bytes_two_codes", {0x61, 0x20, 0x06, 0xFF}, {97, 98}},
                       reading_case{"reset_code", {0xFF, 0x0F}, {RESET_CODE}}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST(code_reader, tells_a_read_error_from_the_end) {
-  const file_handle directory(std::fopen(".", "rb"));
-  ASSERT_NE(directory, nullptr);
-  const auto reader = std::make_unique<code_reader>(directory.get());
-  EXPECT_EQ(reader->read_code(), NO_CODE);
-  EXPECT_TRUE(reader->failed());
-}
 
 } // namespace
 } // namespace lzw12::testing

@@ -53,15 +53,15 @@ codec_run run_decompress(const bytes& input) {
 }
 
 bytes pack_codes(const std::vector<code>& codes) {
-  const file_handle out(std::tmpfile());
-  {
-    const auto writer = std::make_unique<code_writer>(out.get());
-    for (const code value : codes) {
-      EXPECT_EQ(writer->write_code(value), STATUS_OK);
-    }
-    EXPECT_EQ(writer->write_code(WRITER_FLUSH), STATUS_OK);
+  bytes packed(packed_room(codes.size()));
+  code_writer writer;
+  writer.set_target(packed.data());
+  for (const code value : codes) {
+    EXPECT_EQ(writer.write_code(value), STATUS_OK);
   }
-  return content_of(out.get());
+  EXPECT_EQ(writer.write_code(WRITER_FLUSH), STATUS_OK);
+  packed.resize(static_cast<std::size_t>(writer.target() - packed.data()));
+  return packed;
 }
 
 bytes to_bytes(const std::string& text) {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "codec/lzw.h"
+#include "front_end/file_codec.h"
+#include "reference_model.h"
 
 namespace lzw12::testing {
-
-using bytes = std::vector<std::uint8_t>;
 
 // A temporary file holding `content`, positioned at its start.
 file_handle file_holding(const bytes& content);
@@ -28,7 +28,7 @@ struct codec_run {
 codec_run run_compress(const bytes& input);
 codec_run run_decompress(const bytes& input);
 
-// Packs codes with code_writer and flushes once.
+// Packs codes and control values with code_writer and flushes once.
 bytes pack_codes(const std::vector<code>& codes);
 
 bytes to_bytes(const std::string& text);

@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "codec/lzw.h"
-#include "codec/progress_meter.h"
 #include "codec_support.h"
+#include "front_end/progress_meter.h"
 #include "reference_model.h"
 
 namespace lzw12::testing {

@@ -91,4 +91,46 @@ bytes model_decode(const std::vector<code>& codes) {
   return output;
 }
 
+model_decoding model_decompress(const bytes& stream) {
+  std::vector<code> codes;
+  for (std::size_t bit = 0; bit + CODE_BITS <= stream.size() * 8; bit += CODE_BITS) {
+    code value = 0;
+    for (int i = 0; i < CODE_BITS; ++i) {
+      const std::size_t at = bit + static_cast<std::size_t>(i);
+      value |= ((stream[at / 8] >> (at % 8)) & 1) << i;
+    }
+    codes.push_back(value);
+  }
+  model_decoding decoding;
+  if (codes.empty()) {
+    decoding.verdict = model_verdict::no_code;
+    return decoding;
+  }
+  // The longest prefix of codes that follows the rules, then the model decoder on it.
+  code next_code = FIRST_NEW_CODE;
+  bool starting = true;
+  std::size_t sound = 0;
+  for (; sound < codes.size(); ++sound) {
+    const code value = codes[sound];
+    if (value == RESET_CODE && !starting) {
+      next_code = FIRST_NEW_CODE;
+      starting = true;
+      continue;
+    }
+    const bool breaks =
+        starting ? value >= FIRST_NEW_CODE : (next_code == TABLE_CAPACITY || value > next_code);
+    if (breaks) {
+      decoding.verdict = model_verdict::malformed;
+      break;
+    }
+    if (!starting) {
+      ++next_code;
+    }
+    starting = false;
+  }
+  codes.resize(sound);
+  decoding.output = model_decode(codes);
+  return decoding;
+}
+
 } // namespace lzw12::testing

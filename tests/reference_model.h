@@ -3,11 +3,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
-#include "codec_support.h"
+#include "codec/lzw.h"
 
 namespace lzw12::testing {
+
+using bytes = std::vector<std::uint8_t>;
 
 struct model_encoding {
   std::vector<code> codes;
@@ -18,5 +21,16 @@ model_encoding model_encode(const bytes& input);
 bytes model_pack(const std::vector<code>& codes);
 // Decodes a well-formed code sequence.
 bytes model_decode(const std::vector<code>& codes);
+
+enum class model_verdict { decoded, malformed, no_code };
+
+struct model_decoding {
+  bytes output; // what decoded before the end or the fault
+  model_verdict verdict = model_verdict::decoded;
+};
+
+// Decodes any bytes as a compressed stream, code by code, up to the first code that no
+// compressor would write there.
+model_decoding model_decompress(const bytes& stream);
 
 } // namespace lzw12::testing

@@ -1,21 +1,20 @@
-// code_stream: the compressed file format and the packing of 12-bit codes into bytes.
+// code_stream: the compressed format and the packing of 12-bit codes into bytes, in memory.
 //
-// A compressed file is nothing but codes: no header, no length, no checksum. Every code is
+// A compressed stream is nothing but codes: no header, no length, no checksum. Every code is
 // CODE_BITS wide and the codes are laid end to end, least significant bit first, so two codes
 // take three bytes; after an odd number of codes the last byte carries four zero bits on top.
 // Codes 0-255 are single bytes, 256-4094 are string table entries, RESET_CODE tells the decoder
 // to start a fresh table. This module knows nothing of LZW itself.
 //
-// code_writer and code_reader buffer whole blocks of bytes, so per-code calls stay cheap; the
-// byte stream they produce or accept is exactly the one described above.
+// code_writer packs codes into memory that the caller points it at; code_reader unpacks them
+// from memory the caller supplies piece by piece, keeping the bits of a code cut between two
+// pieces. Either way the bytes are exactly the ones described above.
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include "codec/checks.h"
@@ -36,8 +35,11 @@ inline constexpr code NO_CODE = -1;
 inline constexpr code WRITER_FLUSH = -1;
 inline constexpr code WRITER_RESET = -2;
 
-// Bytes moved per call into the C library, in either direction.
-inline constexpr std::size_t IO_BLOCK_BYTES = std::size_t{64} * 1024;
+// Bytes that `codes` codes can complete when appended to a partial byte, plus the spare bytes
+// of the cursor's last eight-byte store: the room a batch needs.
+[[nodiscard]] constexpr std::size_t packed_room(std::size_t codes) {
+  return (codes * CODE_BITS + 7) / 8 + 1 + sizeof(std::uint64_t);
+}
 
 // Where a code_writer stands: the bits not yet written and the byte they go to. A loop that
 // appends many codes holds one as a local, so this state stays in registers.
@@ -74,67 +76,68 @@ private:
   std::uint8_t* next_ = nullptr;  // where the next whole byte goes
 };
 
-// Packs codes into an output stream it does not own.
+// Packs codes into memory. The partial last byte stays in the writer between targets.
 class code_writer {
 public:
-  // The most codes one batch may append.
-  static constexpr std::size_t MAX_BATCH_CODES = IO_BLOCK_BYTES / 2;
+  // Whole bytes go to `target` from now on; it must have packed_room() for what follows.
+  void set_target(std::uint8_t* target) { cursor_.next_ = target; }
+  // Where the next whole byte goes.
+  [[nodiscard]] std::uint8_t* target() const { return cursor_.next_; }
 
-  explicit code_writer(std::FILE* output) : output_(output) { cursor_.next_ = buffer_.data(); }
-
-  // code 0 to RESET_CODE: appends its 12 bits; each completed byte is written. Returns 0.
-  // WRITER_FLUSH: writes the last partial byte (zero bits on top) if bits are pending, hands
-  //   every byte to the stream and flushes it. Returns -1 if the stream reports a write error,
-  //   then or at any earlier write, and 0 otherwise. Use it once, as the last call.
-  // WRITER_RESET: drops pending bits without writing anything. Returns 0.
-  // Any other negative value: writes nothing and returns -1.
+  // code 0 to RESET_CODE: appends its 12 bits; each completed byte is stored. Returns 0.
+  // WRITER_FLUSH: stores the last partial byte (zero bits on top) if bits are pending.
+  //   Returns 0. Use it once, as the last call.
+  // WRITER_RESET: drops pending bits without storing anything. Returns 0.
+  // Any other negative value: stores nothing and returns -1.
   [[nodiscard]] status write_code(code value) {
     if (value >= 0 && value <= RESET_CODE) {
-      code_cursor cursor = start_batch(1);
+      code_cursor cursor = start_batch();
       cursor.append(static_cast<std::uint32_t>(value), CODE_BITS);
       end_batch(cursor);
       return STATUS_OK;
     }
-    return control(value);
+    if (value == WRITER_FLUSH) {
+      code_cursor cursor = start_batch();
+      cursor.append(0, (8 - cursor.pending_) & 7);
+      end_batch(cursor);
+      return STATUS_OK;
+    }
+    if (value == WRITER_RESET) {
+      cursor_.accumulator_ = 0;
+      cursor_.pending_ = 0;
+      return STATUS_OK;
+    }
+    return STATUS_FAILED;
   }
 
-  // Hands the writer's position to a loop that appends at most `codes` codes (up to
-  // MAX_BATCH_CODES) to it, and takes it back. No other call may come in between.
-  [[nodiscard]] code_cursor start_batch(std::size_t codes) {
-    LZW12_ASSERT(codes <= MAX_BATCH_CODES);
-    const std::size_t room = (codes * CODE_BITS + 7) / 8 + 1;
-    if (static_cast<std::size_t>(buffer_.data() + IO_BLOCK_BYTES - cursor_.next_) < room) {
-      drain();
-    }
-    return cursor_;
-  }
+  // Hands the writer's position to a loop that appends codes to it, and takes it back. No
+  // other call may come in between.
+  [[nodiscard]] code_cursor start_batch() const { return cursor_; }
   void end_batch(const code_cursor& cursor) {
-    LZW12_ASSERT(cursor.next_ <= buffer_.data() + IO_BLOCK_BYTES);
+    LZW12_ASSERT(cursor.pending_ >= 0 && cursor.pending_ < 8);
     cursor_ = cursor;
   }
 
 private:
-  void drain();
-  status control(code value);
-
-  std::FILE* output_;
   code_cursor cursor_;
-  // The slack takes the spare bytes of the last eight-byte store.
-  std::array<std::uint8_t, IO_BLOCK_BYTES + sizeof(std::uint64_t)> buffer_;
 };
 
-// Unpacks codes from an input stream it does not own.
+// Unpacks codes from memory supplied piece by piece.
 class code_reader {
 public:
-  explicit code_reader(std::FILE* input) : input_(input) {}
+  // The next bytes of the stream; what was left of the previous piece is given up.
+  void supply(const std::uint8_t* data, std::size_t size) {
+    next_ = data;
+    end_ = data + size;
+  }
+  // Bytes of the current piece not yet taken.
+  [[nodiscard]] std::size_t unread() const { return static_cast<std::size_t>(end_ - next_); }
 
-  // Returns the next code (0 to RESET_CODE), or NO_CODE when the input ends, or a read fails,
-  // before 12 more bits have been gathered; the bits already taken for that code are dropped.
+  // Returns the next code (0 to RESET_CODE), or NO_CODE when the piece runs out before 12
+  // more bits have been gathered; those bits are kept for the next piece.
   [[nodiscard]] code read_code() {
     while (left_ < CODE_BITS) {
-      if (next_ == end_ && !refill()) {
-        current_ = 0;
-        left_ = 0;
+      if (next_ == end_) {
         return NO_CODE;
       }
       current_ |= static_cast<std::uint32_t>(*next_++) << left_;
@@ -147,12 +150,12 @@ public:
   }
 
   // Reads up to `max` codes into `codes` as read_code() would, and returns how many; fewer
-  // than `max` only at the end of the input (or a failed read).
+  // than `max` only when the piece runs out.
   [[nodiscard]] std::size_t read_codes(code* codes, std::size_t max) {
     std::size_t count = 0;
     while (count < max) {
       // Between pairs of codes no bits are held, and three bytes make the next two codes.
-      // The buffer pointer stays in a local: the stores of codes could alias the member.
+      // The piece's pointer stays in a local: the stores of codes could alias the member.
       if (left_ == 0) {
         const std::uint8_t* next = next_;
         const std::size_t pairs =
@@ -176,19 +179,17 @@ public:
     return count;
   }
 
-  // True once a read of the input has failed, as opposed to reaching its end.
-  [[nodiscard]] bool failed() const { return failed_; }
+  // The stream has ended: the bits of an incomplete last code are dropped.
+  void end_input() {
+    current_ = 0;
+    left_ = 0;
+  }
 
 private:
-  bool refill();
-
-  std::FILE* input_;
   std::uint32_t current_ = 0; // bits read but not yet consumed, the next one at bit 0
   int left_ = 0;              // how many bits of current_ are in use
-  bool failed_ = false;
   const std::uint8_t* next_ = nullptr;
   const std::uint8_t* end_ = nullptr;
-  std::array<std::uint8_t, IO_BLOCK_BYTES> buffer_;
 };
 
 } // namespace lzw12

@@ -1,12 +1,13 @@
 #include "front_end/front_end.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 
-#include "codec/lzw.h"
 #include "front_end/command_line.h"
 #include "front_end/dialogue.h"
+#include "front_end/file_codec.h"
 #include "front_end/interruption.h"
 #include "front_end/messages.h"
 #include "front_end/output_file.h"
@@ -26,6 +27,22 @@ void set_console_buffering() {
   if (isatty(STDOUT_FILENO) != 0) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
   }
+}
+
+// Where the text of the operation goes: standard error when the output is standard output
+// itself (`lzw12 -c notes.txt /dev/stdout > notes.lzw`, or into a pipe), so that the output
+// holds nothing but data; standard output everywhere else. A device that keeps nothing, as
+// /dev/null, mixes nothing, so it is left alone.
+std::FILE* console_beside(std::FILE* output) {
+  struct stat output_status {};
+  struct stat console_status {};
+  if (fstat(fileno(output), &output_status) != 0 || fstat(STDOUT_FILENO, &console_status) != 0) {
+    return stdout;
+  }
+  const bool same_file = output_status.st_dev == console_status.st_dev &&
+                         output_status.st_ino == console_status.st_ino;
+  const bool keeps_bytes = !S_ISCHR(output_status.st_mode) || isatty(fileno(output)) != 0;
+  return same_file && keeps_bytes ? stderr : stdout;
 }
 
 // Prints an error and ends the run; in a dialogue, the line break left after the last answer
@@ -67,16 +84,17 @@ int run_front_end(int argument_count, const char* const* arguments) {
   if (output.regular) {
     remove_output_on_signal(settings.output_name.c_str());
   }
-  const status result = compressing ? compress_stream(input.get(), output.file.get())
-                                    : decompress_stream(input.get(), output.file.get());
+  std::FILE* const console = console_beside(output.file.get());
+  const status result = compressing ? compress_stream(input.get(), output.file.get(), console)
+                                    : decompress_stream(input.get(), output.file.get(), console);
   keep_output();
   // A write that only fails when the stream is closed is a failed operation too.
   const bool closed = std::fclose(output.file.release()) == 0;
   const bool ok = result >= 0 && closed;
   if (compressing) {
-    std::fputs(ok ? messages::COMPRESS_SUCCEEDED : messages::COMPRESS_FAILED, stdout);
+    std::fputs(ok ? messages::COMPRESS_SUCCEEDED : messages::COMPRESS_FAILED, console);
   } else {
-    std::fputs(ok ? messages::DECOMPRESS_SUCCEEDED : messages::DECOMPRESS_FAILED, stdout);
+    std::fputs(ok ? messages::DECOMPRESS_SUCCEEDED : messages::DECOMPRESS_FAILED, console);
   }
   return ok ? EXIT_SUCCEEDED : EXIT_FAILED;
 }

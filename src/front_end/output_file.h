@@ -9,7 +9,7 @@
 
 #include <cstdio>
 
-#include "codec/lzw.h"
+#include "front_end/file_codec.h"
 
 namespace lzw12 {
 

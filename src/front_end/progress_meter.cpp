@@ -1,4 +1,4 @@
-#include "codec/progress_meter.h"
+#include "front_end/progress_meter.h"
 
 #include <algorithm>
 #include <array>

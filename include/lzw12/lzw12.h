@@ -1,0 +1,134 @@
+/* liblzw12: 12-bit LZW compression and decompression in memory, C interface.
+ *
+ * A compressed stream is nothing but 12-bit codes packed least significant bit first: no
+ * header, no length, no checksum. Codes 0-255 are single bytes, 256-4094 entries of a string
+ * table that both sides build as they go, and 4095 starts a fresh table; the compressor writes
+ * it each time the table fills. An empty input gives an empty stream.
+ *
+ * Streaming: an encoder or decoder context takes input and gives output in chunks of any
+ * size, down to one byte, through lzw12_input and lzw12_output, whose `pos` each call moves
+ * on as far as it could; the bytes produced are the same however the data is chunked. When
+ * the input has ended, call the finishing function until it returns LZW12_OK. A context has a
+ * fixed size, allocated once when it is created; nothing is allocated per call, nothing is
+ * printed, and contexts are independent, so separate contexts may run in separate threads.
+ *
+ * Safety: a call never reads or writes outside the buffers it is given, whatever the input.
+ * A bad call (a null context or buffer, a buffer of non-zero size at a null address, `pos`
+ * beyond `size`, a context of the other direction, a call after finishing) returns
+ * LZW12_BAD_CALL and changes nothing.
+ *
+ * This header holds no C++ type; the C++ interface is lzw12/lzw12.hpp. */
+#ifndef LZW12_H
+#define LZW12_H
+
+#include <stddef.h>
+
+#define LZW12_VERSION_MAJOR 1
+#define LZW12_VERSION_MINOR 1
+#define LZW12_VERSION_PATCH 0
+#define LZW12_VERSION_NUMBER                                                                       \
+  (LZW12_VERSION_MAJOR * 10000 + LZW12_VERSION_MINOR * 100 + LZW12_VERSION_PATCH)
+#define LZW12_QUOTE_(text) #text
+#define LZW12_QUOTE(text) LZW12_QUOTE_(text)
+#define LZW12_VERSION_STRING                                                                       \
+  LZW12_QUOTE(LZW12_VERSION_MAJOR.LZW12_VERSION_MINOR.LZW12_VERSION_PATCH)
+
+#if defined(__GNUC__)
+#define LZW12_API __attribute__((visibility("default")))
+#else
+#define LZW12_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Every call returns one of these; the negative ones are failures. */
+typedef enum lzw12_status {
+  LZW12_OK = 0,          /* done what was asked; for a finishing call, everything is out */
+  LZW12_OUTPUT_FULL = 1, /* finishing: more output is waiting, call again with room;
+                            one-shot: the destination is too small */
+  LZW12_MALFORMED = -1,  /* not a stream the compressor writes: a block (the start, or the
+                            code after 4095) that starts with a code of 256 or more, a code
+                            above the next free entry, or a code but 4095 on a full table.
+                            The bytes decoded before the fault are given out first; then
+                            the decoder stays failed */
+  LZW12_NO_CODE = -2,    /* finishing a decoder: the stream held no whole code (it was
+                            empty or one byte long) */
+  LZW12_BAD_CALL = -3,   /* see Safety above */
+  LZW12_NO_MEMORY = -4   /* a one-shot call could not allocate its context */
+} lzw12_status;
+
+/* LZW12_VERSION_NUMBER of the library that is running. */
+LZW12_API unsigned lzw12_version_number(void);
+/* "MAJOR.MINOR.PATCH" of the library that is running. */
+LZW12_API const char* lzw12_version_string(void);
+/* The status's name, such as "LZW12_MALFORMED"; "LZW12_UNKNOWN" for any other value. */
+LZW12_API const char* lzw12_status_name(lzw12_status status);
+
+/* Bytes to take: data[pos] to data[size - 1]. */
+typedef struct lzw12_input {
+  const void* data;
+  size_t size;
+  size_t pos;
+} lzw12_input;
+
+/* Room to fill: data[pos] to data[size - 1]. */
+typedef struct lzw12_output {
+  void* data;
+  size_t size;
+  size_t pos;
+} lzw12_output;
+
+typedef struct lzw12_encoder lzw12_encoder;
+typedef struct lzw12_decoder lzw12_decoder;
+
+/* Contexts: NULL when memory runs out. Freeing NULL does nothing. A reset starts a new
+ * stream on the same context, after any outcome. */
+LZW12_API lzw12_encoder* lzw12_encoder_create(void);
+LZW12_API void lzw12_encoder_free(lzw12_encoder* encoder);
+LZW12_API lzw12_status lzw12_encoder_reset(lzw12_encoder* encoder);
+LZW12_API lzw12_decoder* lzw12_decoder_create(void);
+LZW12_API void lzw12_decoder_free(lzw12_decoder* decoder);
+LZW12_API lzw12_status lzw12_decoder_reset(lzw12_decoder* decoder);
+
+/* Compresses from `input` into `output`, moving both `pos` on; LZW12_OK whatever it could
+ * take. It may hold back output until a later call, so call again while input remains. */
+LZW12_API lzw12_status lzw12_compress(lzw12_encoder* encoder, lzw12_input* input,
+                                      lzw12_output* output);
+/* The input has ended: writes the last code and the last partial byte. LZW12_OUTPUT_FULL
+ * until everything is out, then LZW12_OK; after that only a reset is accepted. */
+LZW12_API lzw12_status lzw12_compress_finish(lzw12_encoder* encoder, lzw12_output* output);
+
+/* Decodes from `input` into `output`, moving both `pos` on; LZW12_OK whatever it could take,
+ * LZW12_MALFORMED once a fault is reached and the bytes before it are out. */
+LZW12_API lzw12_status lzw12_decompress(lzw12_decoder* decoder, lzw12_input* input,
+                                        lzw12_output* output);
+/* The input has ended (an incomplete last code is dropped): gives out the rest.
+ * LZW12_OUTPUT_FULL until everything is out, then LZW12_OK, LZW12_NO_CODE for a stream
+ * without a whole code, or LZW12_MALFORMED; after that only a reset is accepted. */
+LZW12_API lzw12_status lzw12_decompress_finish(lzw12_decoder* decoder, lzw12_output* output);
+
+/* Input bytes the encoder has taken since it was created or reset. */
+LZW12_API unsigned long long lzw12_encoder_bytes_in(const lzw12_encoder* encoder);
+/* What the decoder has counted so far for progress: every code read but the stream's first,
+ * and, when the stream ends right after a 4095, one more for the read that found the end. */
+LZW12_API unsigned long long lzw12_decoder_codes_counted(const lzw12_decoder* decoder);
+
+/* One-shot forms. The most bytes `size` input bytes compress to. */
+LZW12_API size_t lzw12_compress_bound(size_t size);
+/* Compresses all of `source` into `destination`; `*written` is set to the bytes stored.
+ * LZW12_OUTPUT_FULL when `capacity` is too small (lzw12_compress_bound is always enough). */
+LZW12_API lzw12_status lzw12_compress_buffer(const void* source, size_t size, void* destination,
+                                             size_t capacity, size_t* written);
+/* Decodes all of `source` into `destination`; `*written` is set to the bytes stored, which
+ * for LZW12_MALFORMED are those decoded before the fault, and for LZW12_OUTPUT_FULL those
+ * that fitted. */
+LZW12_API lzw12_status lzw12_decompress_buffer(const void* source, size_t size, void* destination,
+                                               size_t capacity, size_t* written);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* LZW12_H */

@@ -1,0 +1,107 @@
+// liblzw12: 12-bit LZW compression and decompression in memory, C++ interface.
+//
+// The stream format, the chunking rules and the safety promises are those of lzw12/lzw12.h,
+// whose status values `result` carries. An encoder or decoder owns a fixed amount of state,
+// allocated when it is made (std::bad_alloc if that fails, as for any allocation); its calls
+// allocate nothing, print nothing and throw nothing. A moved-from object answers every call
+// with result::bad_call.
+//
+//   lzw12::encoder encoder;
+//   lzw12::step step = encoder.compress(input, output); // step.consumed, step.produced
+//   while (encoder.finish(rest_of_output).outcome == lzw12::result::output_full) { ... }
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "lzw12/lzw12.h"
+
+namespace lzw12 {
+
+enum class result : int {
+  ok = LZW12_OK,
+  output_full = LZW12_OUTPUT_FULL,
+  malformed = LZW12_MALFORMED,
+  no_code = LZW12_NO_CODE,
+  bad_call = LZW12_BAD_CALL,
+  no_memory = LZW12_NO_MEMORY,
+};
+
+[[nodiscard]] constexpr bool failed(result outcome) {
+  return static_cast<int>(outcome) < 0;
+}
+
+// What one call did: input bytes taken, output bytes written, and how it went.
+struct step {
+  std::size_t consumed = 0;
+  std::size_t produced = 0;
+  result outcome = result::ok;
+};
+
+class LZW12_API encoder {
+public:
+  encoder();
+  ~encoder();
+  encoder(encoder&& other) noexcept;
+  encoder& operator=(encoder&& other) noexcept;
+  encoder(const encoder&) = delete;
+  encoder& operator=(const encoder&) = delete;
+
+  // Takes what it can of `input` and writes what it can to `output`; may hold output back
+  // until a later call, so call again while input remains.
+  [[nodiscard]] step compress(std::span<const std::byte> input, std::span<std::byte> output);
+  // The input has ended: result::output_full until everything is out, then result::ok.
+  [[nodiscard]] step finish(std::span<std::byte> output);
+  // Starts a new stream.
+  void reset();
+  // Input bytes taken since the encoder was made or reset.
+  [[nodiscard]] std::uint64_t bytes_in() const;
+
+private:
+  struct state;
+  std::unique_ptr<state> state_;
+};
+
+class LZW12_API decoder {
+public:
+  decoder();
+  ~decoder();
+  decoder(decoder&& other) noexcept;
+  decoder& operator=(decoder&& other) noexcept;
+  decoder(const decoder&) = delete;
+  decoder& operator=(const decoder&) = delete;
+
+  // Takes what it can of `input` and writes what it can to `output`; result::malformed once
+  // a fault is reached and the bytes decoded before it are out, and from then on.
+  [[nodiscard]] step decompress(std::span<const std::byte> input, std::span<std::byte> output);
+  // The input has ended (an incomplete last code is dropped): result::output_full until
+  // everything is out, then result::ok, result::no_code or result::malformed.
+  [[nodiscard]] step finish(std::span<std::byte> output);
+  // Starts a new stream.
+  void reset();
+  // Every code read but the stream's first, and one more for the read that finds the end
+  // right after a 4095 (counted by finish): what a progress count per 682 codes is made from.
+  [[nodiscard]] std::uint64_t codes_counted() const;
+
+private:
+  struct state;
+  std::unique_ptr<state> state_;
+};
+
+// One-shot forms: all of `input` into `output`, which is replaced. For result::malformed and
+// result::no_code, `output` holds what decoded before the fault.
+[[nodiscard]] LZW12_API result compress(std::span<const std::byte> input,
+                                        std::vector<std::byte>& output);
+[[nodiscard]] LZW12_API result decompress(std::span<const std::byte> input,
+                                          std::vector<std::byte>& output);
+
+// The most bytes `size` input bytes compress to.
+[[nodiscard]] LZW12_API std::size_t compress_bound(std::size_t size);
+
+// LZW12_VERSION_NUMBER of the library that is running.
+[[nodiscard]] LZW12_API unsigned version_number();
+
+} // namespace lzw12

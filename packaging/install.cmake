@@ -1,0 +1,69 @@
+# Install rules and Debian packages, split as Debian splits a library:
+#   lzw12         the command, its man page (gzipped)
+#   liblzw12-1    the shared library, under its SONAME
+#   liblzw12-dev  headers, the static library, the unversioned link, CMake and pkg-config files
+include(CMakePackageConfigHelpers)
+
+set(lzw12_runtime_package liblzw12-${PROJECT_VERSION_MAJOR})
+set(lzw12_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/lzw12)
+
+install(TARGETS lzw12 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT command)
+add_custom_command(OUTPUT lzw12.1.gz
+  COMMAND gzip -9 -n -c ${CMAKE_CURRENT_SOURCE_DIR}/man/lzw12.1 > lzw12.1.gz
+  DEPENDS man/lzw12.1
+  COMMENT "Compressing the man page")
+add_custom_target(lzw12_man_page ALL DEPENDS lzw12.1.gz)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lzw12.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+  COMPONENT command)
+
+install(TARGETS lzw12_shared EXPORT lzw12_targets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development)
+install(TARGETS lzw12_static EXPORT lzw12_targets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+install(DIRECTORY include/lzw12 DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
+install(EXPORT lzw12_targets NAMESPACE lzw12:: FILE lzw12Targets.cmake
+  DESTINATION ${lzw12_cmake_dir} COMPONENT development)
+configure_package_config_file(packaging/lzw12Config.cmake.in lzw12Config.cmake
+  INSTALL_DESTINATION ${lzw12_cmake_dir})
+write_basic_package_version_file(lzw12ConfigVersion.cmake COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lzw12Config.cmake
+  ${CMAKE_CURRENT_BINARY_DIR}/lzw12ConfigVersion.cmake
+  DESTINATION ${lzw12_cmake_dir} COMPONENT development)
+file(RELATIVE_PATH lzw12_pc_to_prefix /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+configure_file(packaging/lzw12.pc.in lzw12.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lzw12.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+  COMPONENT development)
+
+# Debian policy: each package carries the copyright file in its own documentation folder.
+foreach(component_package IN ITEMS "command;lzw12" "runtime;${lzw12_runtime_package}"
+                                   "development;liblzw12-dev")
+  list(GET component_package 0 component)
+  list(GET component_package 1 package)
+  install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package}
+    COMPONENT ${component})
+endforeach()
+
+set(CPACK_PACKAGE_NAME lzw12)
+set(CPACK_PACKAGE_VENDOR "lzw12 developers")
+set(CPACK_PACKAGE_CONTACT "lzw12 developers <maintainers@users.noreply.c-seed-39e23d7b.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "compress or expand files with fixed 12-bit LZW codes")
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL command runtime development)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_COMMAND_PACKAGE_NAME lzw12)
+set(CPACK_DEBIAN_COMMAND_PACKAGE_SECTION utils)
+set(CPACK_COMPONENT_COMMAND_DESCRIPTION
+  "compress or expand files with fixed 12-bit LZW codes\n The lzw12 command compresses one file into a stream of 12-bit LZW codes, or\n decompresses such a stream back into exactly the bytes it came from.")
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${lzw12_runtime_package})
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
+  "12-bit LZW compression library\n liblzw12 compresses and decompresses the 12-bit LZW format in memory, in chunks\n of any size, from C++ and C.")
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME liblzw12-dev)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${lzw12_runtime_package} (= ${PROJECT_VERSION})")
+set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
+  "12-bit LZW compression library, development files\n Headers, the static library, and the CMake and pkg-config files of liblzw12.")
+include(CPack)

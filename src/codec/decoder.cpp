@@ -1,0 +1,294 @@
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "codec/checks.h"
+#include "codec/code_stream.h"
+#include "codec/lzw.h"
+#include "codec/output_window.h"
+#include "codec/string_table.h"
+#include "lzw12/lzw12.hpp"
+
+namespace lzw12 {
+
+namespace {
+
+// Strings up to this long are copied in one fixed-size move, which may write past their end.
+constexpr std::size_t FAST_COPY_BYTES = 16;
+static_assert(output_window::RESERVE_BYTES >= MAX_STRING_BYTES + FAST_COPY_BYTES);
+constexpr std::size_t BATCH_CODES = 4096;
+
+// Every byte value in order, and room for a fast copy from the last one: the source of the
+// single-byte codes.
+constexpr auto ALL_BYTES = [] {
+  std::array<std::uint8_t, FIRST_NEW_CODE + FAST_COPY_BYTES> bytes{};
+  for (std::size_t value = 0; value < FIRST_NEW_CODE; ++value) {
+    bytes[value] = static_cast<std::uint8_t>(value);
+  }
+  return bytes;
+}();
+
+// A short string is moved as one block of FAST_COPY_BYTES: its own bytes lie wholly before
+// `target`, so they arrive intact, and what lands past its end is written over by the
+// strings that follow.
+void copy_string(const std::uint8_t* source, std::size_t length, std::uint8_t* target) {
+  if (length <= FAST_COPY_BYTES) [[likely]] {
+    std::memmove(target, source, FAST_COPY_BYTES);
+  } else {
+    std::memcpy(target, source, length);
+  }
+}
+
+bool unusable(std::span<const std::byte> buffer) {
+  return buffer.data() == nullptr && !buffer.empty();
+}
+bool unusable(std::span<std::byte> buffer) {
+  return buffer.data() == nullptr && !buffer.empty();
+}
+
+} // namespace
+
+// Codes are unpacked a batch at a time, decoded into the window, and handed out from there
+// as the caller's output has room; the window is slid only once all it holds is handed out,
+// so decoding waits for a caller that takes little output at a time.
+struct decoder::state {
+  state() {
+    table.length.fill(1); // the single bytes; the entries get theirs as they are defined
+  }
+
+  // Decodes batched codes into the window until the batch is done, the window needs room,
+  // or a code breaks the stream.
+  //
+  // The first code of a block and the code after each RESET_CODE define nothing; every other
+  // code defines the entry next_code as the previous string plus its own first byte. When the
+  // table is full only RESET_CODE may follow, which is why it is tested first.
+  //
+  // The state of the loop lives in locals rather than in the object: every byte stored could
+  // otherwise alias it and force it back to memory.
+  void decode() {
+    std::uint8_t* const data = window.start();
+    const std::uint8_t* const room_end = window.room_end();
+    std::uint8_t* write = write_at;
+    code next_code = next_entry;
+    code known_limit = known_below;
+    code old = previous;
+    std::int32_t old_position = previous_position;
+    std::size_t old_length = previous_length;
+    bool starting = block_starting;
+
+    std::size_t taken = batch_next;
+    for (; taken < batch_size && write <= room_end; ++taken) {
+      const code value = batch[taken];
+      const auto position = static_cast<std::int32_t>(write - data);
+      if (starting) {
+        if (value >= FIRST_NEW_CODE) {
+          broken = true;
+          break;
+        }
+        starting = false;
+        old = value;
+        old_position = position;
+        old_length = 1;
+        *write++ = static_cast<std::uint8_t>(value);
+        continue;
+      }
+      std::size_t length = 0;
+      if (value < known_limit) [[likely]] {
+        length = table.length[value];
+        // A single byte comes from the table of all bytes, an entry from where it was last
+        // written; selected rather than branched on, as the two are mixed at random.
+        const bool single = value < FIRST_NEW_CODE;
+        const std::int32_t at = single ? 0 : table.position[value];
+        if (at < 0) [[unlikely]] {
+          rebuild_string(value, write);
+        } else {
+          copy_string(single ? ALL_BYTES.data() + value : data + at, length, write);
+        }
+      } else if (value == RESET_CODE) {
+        next_code = FIRST_NEW_CODE;
+        known_limit = FIRST_NEW_CODE;
+        starting = true;
+        continue;
+      } else if (value == next_code) {
+        // The entry being defined: the previous string plus its own first byte. The copy
+        // overlaps itself by design, so it goes byte by byte.
+        length = old_length + 1;
+        const std::uint8_t* const source = data + old_position;
+        for (std::size_t i = 0; i < length; ++i) {
+          write[i] = source[i];
+        }
+      } else {
+        broken = true;
+        break;
+      }
+      // The window's reserve took the string and the overshoot of its copy.
+      LZW12_ASSERT(write + length + FAST_COPY_BYTES <= window.end());
+      table.prefix[next_code] = static_cast<std::uint16_t>(old);
+      table.last_byte[next_code] = *write;
+      table.length[next_code] = static_cast<std::uint16_t>(old_length + 1);
+      table.position[next_code] = old_position;
+      ++next_code;
+      known_limit = next_code < TABLE_CAPACITY ? next_code : 0;
+      write += length;
+      old = value;
+      old_position = position;
+      old_length = length;
+    }
+    // A code that breaks the stream was read, so it counts.
+    codes_read += taken - batch_next + (broken ? 1 : 0);
+    batch_next = broken ? batch_size : taken;
+
+    write_at = write;
+    next_entry = next_code;
+    known_below = known_limit;
+    previous = old;
+    previous_position = old_position;
+    previous_length = old_length;
+    block_starting = starting;
+  }
+
+  // For an entry last written in full too far back to be still in memory: rebuilt from its
+  // last byte back along the prefixes.
+  void rebuild_string(code entry, std::uint8_t* target) const {
+    std::uint8_t* back = target + table.length[entry] - 1;
+    code link = entry;
+    while (link >= FIRST_NEW_CODE) {
+      *back-- = table.last_byte[link];
+      link = table.prefix[link];
+    }
+    *back = static_cast<std::uint8_t>(link);
+  }
+
+  // Everything the window holds is handed out and it is nearly full: the offsets of the
+  // entries move back with the bytes kept.
+  void make_room() {
+    const auto moved = static_cast<std::int32_t>(window.make_room(write_at));
+    for (code entry = FIRST_NEW_CODE; entry < next_entry; ++entry) {
+      table.position[entry] -= moved;
+    }
+    previous_position -= moved;
+  }
+
+  // Both calls: hand out, take codes, decode, hand out again, for as long as the output has
+  // room and there are codes; `ending` says that `input` is the last of the stream.
+  step run(std::span<const std::byte> input, std::span<std::byte> output, bool ending) {
+    auto* const out = reinterpret_cast<std::uint8_t*>(output.data());
+    step done{0, window.hand_out(write_at, out, output.size()), result::ok};
+    for (;;) {
+      if (!window.all_handed_out(write_at)) {
+        done.outcome = ending ? result::output_full : result::ok;
+        return done;
+      }
+      if (broken) {
+        finished = ending;
+        done.outcome = result::malformed;
+        return done;
+      }
+      if (write_at > window.room_end()) {
+        make_room();
+      }
+      if (batch_next == batch_size) {
+        const auto* const bytes = reinterpret_cast<const std::uint8_t*>(input.data());
+        reader.supply(bytes + done.consumed, input.size() - done.consumed);
+        batch_size = reader.read_codes(batch.data(), batch.size());
+        batch_next = 0;
+        done.consumed = input.size() - reader.unread();
+        if (batch_size == 0) {
+          if (ending) {
+            end_of_stream(done);
+          }
+          return done;
+        }
+      }
+      decode();
+      done.produced +=
+          window.hand_out(write_at, out + done.produced, output.size() - done.produced);
+    }
+  }
+
+  void end_of_stream(step& done) {
+    reader.end_input();
+    finished = true;
+    if (codes_read == 0) {
+      done.outcome = result::no_code;
+    } else if (block_starting) {
+      ended_after_reset = true; // the read that found the end counts
+    }
+  }
+
+  void clear() {
+    reader.end_input();
+    reader.supply(nullptr, 0);
+    window.clear();
+    batch_size = 0;
+    batch_next = 0;
+    write_at = window.start();
+    next_entry = FIRST_NEW_CODE;
+    known_below = FIRST_NEW_CODE;
+    previous = NO_CODE;
+    previous_position = 0;
+    previous_length = 0;
+    block_starting = true;
+    broken = false;
+    finished = false;
+    ended_after_reset = false;
+    codes_read = 0;
+  }
+
+  code_reader reader;
+  output_window window;
+  string_table table;
+  std::array<code, BATCH_CODES> batch{};
+  std::size_t batch_size = 0;
+  std::size_t batch_next = 0;
+
+  std::uint8_t* write_at = window.start();
+  code next_entry = FIRST_NEW_CODE;
+  // Codes below this one are known: next_entry, or 0 once the table is full, when nothing
+  // but RESET_CODE may follow.
+  code known_below = FIRST_NEW_CODE;
+  code previous = NO_CODE;
+  std::int32_t previous_position = 0;
+  std::size_t previous_length = 0;
+  bool block_starting = true; // the next code starts a block and defines nothing
+  bool broken = false;        // a code broke the stream; nothing after it is decoded
+  bool finished = false;
+  bool ended_after_reset = false;
+  std::uint64_t codes_read = 0;
+};
+
+decoder::decoder() : state_(std::make_unique<state>()) {}
+decoder::~decoder() = default;
+decoder::decoder(decoder&& other) noexcept = default;
+decoder& decoder::operator=(decoder&& other) noexcept = default;
+
+step decoder::decompress(std::span<const std::byte> input, std::span<std::byte> output) {
+  if (!state_ || state_->finished || unusable(input) || unusable(output)) {
+    return {0, 0, result::bad_call};
+  }
+  return state_->run(input, output, false);
+}
+
+step decoder::finish(std::span<std::byte> output) {
+  if (!state_ || state_->finished || unusable(output)) {
+    return {0, 0, result::bad_call};
+  }
+  return state_->run({}, output, true);
+}
+
+void decoder::reset() {
+  if (state_) {
+    state_->clear();
+  }
+}
+
+std::uint64_t decoder::codes_counted() const {
+  if (!state_ || state_->codes_read == 0) {
+    return 0;
+  }
+  return state_->codes_read - 1 + (state_->ended_after_reset ? 1 : 0);
+}
+
+} // namespace lzw12

@@ -1,0 +1,189 @@
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "codec/checks.h"
+#include "codec/code_stream.h"
+#include "codec/lzw.h"
+#include "codec/string_index.h"
+#include "lzw12/lzw12.hpp"
+
+namespace lzw12 {
+
+namespace {
+
+// Input bytes matched between two batches of the code writer.
+constexpr std::size_t RUN_BYTES = 4096;
+// Each byte of a run ends at most one string, and a block close adds two codes.
+constexpr std::size_t MAX_RUN_CODES = RUN_BYTES + 2;
+// A run that ends a string at three bytes in four or more is taken as incompressible data,
+// and the next run is matched by branching.
+constexpr std::size_t UNMATCHED_NUMERATOR = 3;
+constexpr std::size_t UNMATCHED_DENOMINATOR = 4;
+
+enum class phase { taking, finishing, finished };
+
+} // namespace
+
+// Codes of a run go straight into the caller's output when it has room for the run's worst
+// case, and otherwise into `held`, which hands them out over the calls that follow.
+struct encoder::state {
+  // Matches a run of input: the index turns bytes into codes, and each full block is
+  // closed with the code of its last byte and RESET_CODE; the next byte starts a new block.
+  // How the previous run went picks the index's mode for this one. Returns the codes' count.
+  std::size_t match(const std::uint8_t* next, const std::uint8_t* const end) {
+    const auto run_bytes = static_cast<std::size_t>(end - next);
+    code current = w;
+    if (current == NO_CODE && next != end) {
+      current = *next++;
+    }
+    std::uint16_t* codes = run_codes.data();
+    while (next != end) {
+      next = mostly_unmatched
+                 ? index.extend<string_index::matching::branching>(next, end, current, codes)
+                 : index.extend<string_index::matching::selecting>(next, end, current, codes);
+      if (index.full()) {
+        *codes++ = static_cast<std::uint16_t>(current);
+        *codes++ = RESET_CODE;
+        index.reset();
+        current = next != end ? code{*next++} : NO_CODE;
+      }
+    }
+    w = current;
+    const auto count = static_cast<std::size_t>(codes - run_codes.data());
+    LZW12_ASSERT(count <= MAX_RUN_CODES);
+    mostly_unmatched = count * UNMATCHED_DENOMINATOR >= run_bytes * UNMATCHED_NUMERATOR;
+    return count;
+  }
+
+  // Packs the first `count` run codes at `target`, which has packed_room(count); returns where
+  // the whole bytes end.
+  std::uint8_t* pack(std::size_t count, std::uint8_t* target) {
+    writer.set_target(target);
+    code_cursor out = writer.start_batch();
+    for (std::size_t i = 0; i < count; ++i) {
+      out.append(run_codes[i], CODE_BITS);
+    }
+    writer.end_batch(out);
+    LZW12_ASSERT(writer.target() <= target + packed_room(count));
+    return writer.target();
+  }
+
+  // Moves held bytes to the output; returns how many.
+  std::size_t hand_out(std::span<std::byte> output) {
+    const std::size_t moved = std::min(output.size(), held_end - held_next);
+    if (moved > 0) {
+      std::memcpy(output.data(), held.data() + held_next, moved);
+      held_next += moved;
+    }
+    return moved;
+  }
+  [[nodiscard]] bool holding() const { return held_next != held_end; }
+
+  void hold(std::size_t count) {
+    held_next = 0;
+    held_end = static_cast<std::size_t>(pack(count, held.data()) - held.data());
+  }
+
+  string_index index;
+  code_writer writer;
+  code w = NO_CODE;
+  bool mostly_unmatched = false;
+  phase stage = phase::taking;
+  std::uint64_t taken = 0;
+  std::array<std::uint16_t, MAX_RUN_CODES> run_codes{};
+  std::array<std::uint8_t, packed_room(MAX_RUN_CODES)> held{};
+  std::size_t held_next = 0;
+  std::size_t held_end = 0;
+};
+
+namespace {
+
+bool unusable(std::span<const std::byte> buffer) {
+  return buffer.data() == nullptr && !buffer.empty();
+}
+bool unusable(std::span<std::byte> buffer) {
+  return buffer.data() == nullptr && !buffer.empty();
+}
+
+} // namespace
+
+encoder::encoder() : state_(std::make_unique<state>()) {}
+encoder::~encoder() = default;
+encoder::encoder(encoder&& other) noexcept = default;
+encoder& encoder::operator=(encoder&& other) noexcept = default;
+
+step encoder::compress(std::span<const std::byte> input, std::span<std::byte> output) {
+  if (!state_ || state_->stage != phase::taking || unusable(input) || unusable(output)) {
+    return {0, 0, result::bad_call};
+  }
+  state& s = *state_;
+  step done{0, s.hand_out(output), result::ok};
+  const auto* const bytes = reinterpret_cast<const std::uint8_t*>(input.data());
+  while (!s.holding() && done.consumed < input.size()) {
+    const std::size_t run = std::min(RUN_BYTES, input.size() - done.consumed);
+    const std::size_t count = s.match(bytes + done.consumed, bytes + done.consumed + run);
+    done.consumed += run;
+    const std::span<std::byte> room = output.subspan(done.produced);
+    if (room.size() >= packed_room(count)) {
+      auto* const target = reinterpret_cast<std::uint8_t*>(room.data());
+      done.produced += static_cast<std::size_t>(s.pack(count, target) - target);
+    } else {
+      s.hold(count);
+      done.produced += s.hand_out(room);
+    }
+  }
+  s.taken += done.consumed;
+  return done;
+}
+
+step encoder::finish(std::span<std::byte> output) {
+  if (!state_ || state_->stage == phase::finished || unusable(output)) {
+    return {0, 0, result::bad_call};
+  }
+  state& s = *state_;
+  step done{0, s.hand_out(output), result::ok};
+  if (s.stage == phase::taking && !s.holding()) {
+    // The pending string's code, then the zero bits that complete the last byte.
+    std::size_t count = 0;
+    if (s.w != NO_CODE) {
+      s.run_codes[count++] = static_cast<std::uint16_t>(s.w);
+      s.w = NO_CODE;
+    }
+    s.hold(count);
+    s.writer.set_target(s.held.data() + s.held_end);
+    [[maybe_unused]] const status flushed = s.writer.write_code(WRITER_FLUSH);
+    s.held_end = static_cast<std::size_t>(s.writer.target() - s.held.data());
+    s.stage = phase::finishing;
+    done.produced += s.hand_out(output.subspan(done.produced));
+  }
+  if (s.stage == phase::finishing && !s.holding()) {
+    s.stage = phase::finished;
+    return done;
+  }
+  done.outcome = result::output_full;
+  return done;
+}
+
+void encoder::reset() {
+  if (!state_) {
+    return;
+  }
+  state& s = *state_;
+  s.index.reset();
+  [[maybe_unused]] const status cleared = s.writer.write_code(WRITER_RESET);
+  s.w = NO_CODE;
+  s.mostly_unmatched = false;
+  s.stage = phase::taking;
+  s.taken = 0;
+  s.held_next = 0;
+  s.held_end = 0;
+}
+
+std::uint64_t encoder::bytes_in() const {
+  return state_ ? state_->taken : 0;
+}
+
+} // namespace lzw12

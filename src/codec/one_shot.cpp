@@ -1,0 +1,69 @@
+#include <cstddef>
+#include <vector>
+
+#include "codec/lzw.h"
+#include "lzw12/lzw12.hpp"
+
+namespace lzw12 {
+
+namespace {
+
+// Decoded output grows by this much at a time: the decoder gives what fits and goes on.
+constexpr std::size_t DECODE_GROWTH = std::size_t{1} << 16;
+
+} // namespace
+
+std::size_t compress_bound(std::size_t size) {
+  // At most one code per byte, two more per full block (one per 3,840 bytes or more), and
+  // one for the end; two codes take three bytes, and an odd last one two.
+  const std::size_t blocks = size / (BLOCK_CODES - 1) + 1;
+  const std::size_t codes = size + blocks;
+  return (codes * CODE_BITS + 7) / 8;
+}
+
+unsigned version_number() {
+  return LZW12_VERSION_NUMBER;
+}
+
+result compress(std::span<const std::byte> input, std::vector<std::byte>& output) {
+  // The bound leaves room for every code, so each call takes all it is given.
+  output.resize(compress_bound(input.size()));
+  encoder packer;
+  std::size_t filled = 0;
+  step done{};
+  while (!input.empty() && done.outcome == result::ok) {
+    done = packer.compress(input, std::span(output).subspan(filled));
+    filled += done.produced;
+    input = input.subspan(done.consumed);
+  }
+  done = packer.finish(std::span(output).subspan(filled));
+  output.resize(filled + done.produced);
+  return done.outcome;
+}
+
+result decompress(std::span<const std::byte> input, std::vector<std::byte>& output) {
+  output.clear();
+  decoder unpacker;
+  std::size_t filled = 0;
+  const auto more_room = [&] {
+    output.resize(filled + DECODE_GROWTH);
+    return std::span(output).subspan(filled);
+  };
+  step done{};
+  // A call stops when the output is full or the input is taken; finish gives out the rest.
+  while (!input.empty() && done.outcome == result::ok) {
+    done = unpacker.decompress(input, more_room());
+    filled += done.produced;
+    input = input.subspan(done.consumed);
+  }
+  if (done.outcome == result::ok) {
+    do {
+      done = unpacker.finish(more_room());
+      filled += done.produced;
+    } while (done.outcome == result::output_full);
+  }
+  output.resize(filled);
+  return done.outcome;
+}
+
+} // namespace lzw12
