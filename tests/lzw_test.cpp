@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "codec/lzw.h"
+#include "chunking.h"
 #include "codec_support.h"
 #include "front_end/progress_meter.h"
 #include "reference_model.h"
@@ -139,7 +140,7 @@ TEST(progress, decompression_shows_a_line_per_682_codes_after_the_first) {
 struct stream_case {
   const char* name;
   std::vector<code> codes;
-  status result;
+  result verdict;
   std::string output; // what decoded before the end or the fault
 };
 
@@ -149,10 +150,20 @@ void PrintTo(const stream_case& c, std::ostream* os) {
 
 class decoder_streams : public ::testing::TestWithParam<stream_case> {};
 
+// The same verdict and bytes through the command's file side, the one-shot form, and the
+// streaming calls handed one byte at a time.
 TEST_P(decoder_streams, decode_or_fail_safely) {
-  const codec_run run = run_decompress(pack_codes(GetParam().codes));
-  EXPECT_EQ(run.result, GetParam().result);
-  EXPECT_EQ(run.output, to_bytes(GetParam().output));
+  const bytes stream = pack_codes(GetParam().codes);
+  const bytes expected = to_bytes(GetParam().output);
+  const codec_run run = run_decompress(stream);
+  EXPECT_EQ(run.result, GetParam().verdict == result::ok ? STATUS_OK : STATUS_FAILED);
+  EXPECT_EQ(run.output, expected);
+  const chunked_run at_once = decompress_at_once(stream);
+  EXPECT_EQ(at_once.outcome, GetParam().verdict);
+  EXPECT_EQ(at_once.output, expected);
+  const chunked_run by_bytes = decompress_in_chunks(stream, chunk_sizes({1}), chunk_sizes({1}));
+  EXPECT_EQ(by_bytes.outcome, GetParam().verdict);
+  EXPECT_EQ(by_bytes.output, expected);
 }
 
 std::vector<code> full_block_then(code last) {
@@ -163,23 +174,23 @@ std::vector<code> full_block_then(code last) {
 
 INSTANTIATE_TEST_SUITE_P(
     codes, decoder_streams,
-    ::testing::Values(stream_case{"no_code_at_all", {}, STATUS_FAILED, ""},
+    ::testing::Values(stream_case{"no_code_at_all", {}, result::no_code, ""},
                       // The first code of a stream must be a single byte.
-                      stream_case{"starts_with_an_entry", {256}, STATUS_FAILED, ""},
-                      stream_case{"starts_with_reset", {RESET_CODE}, STATUS_FAILED, ""},
+                      stream_case{"starts_with_an_entry", {256}, result::malformed, ""},
+                      stream_case{"starts_with_reset", {RESET_CODE}, result::malformed, ""},
                       // ...and so must the first code after RESET_CODE.
-                      stream_case{"entry_after_reset", {'a', RESET_CODE, 256}, STATUS_FAILED, "a"},
+                      stream_case{"entry_after_reset", {'a', RESET_CODE, 256}, result::malformed, "a"},
                       // After 'a' the next free entry is 256; 257 is not defined yet.
-                      stream_case{"code_above_next_free", {'a', 257}, STATUS_FAILED, "a"},
+                      stream_case{"code_above_next_free", {'a', 257}, result::malformed, "a"},
                       // A full table takes nothing but RESET_CODE.
-                      stream_case{"code_after_full_table", full_block_then('a'), STATUS_FAILED,
+                      stream_case{"code_after_full_table", full_block_then('a'), result::malformed,
                                   std::string(TABLE_CAPACITY - FIRST_NEW_CODE + 1, 'a')},
-                      stream_case{"reset_after_full_table", full_block_then(RESET_CODE), STATUS_OK,
+                      stream_case{"reset_after_full_table", full_block_then(RESET_CODE), result::ok,
                                   std::string(TABLE_CAPACITY - FIRST_NEW_CODE + 1, 'a')},
                       // RESET_CODE before the table is full starts a fresh table all the same.
                       stream_case{
-                          "early_reset", {'a', 'b', RESET_CODE, 'c', 256}, STATUS_OK, "abccc"},
-                      stream_case{"ends_after_reset", {'a', RESET_CODE}, STATUS_OK, "a"}),
+                          "early_reset", {'a', 'b', RESET_CODE, 'c', 256}, result::ok, "abccc"},
+                      stream_case{"ends_after_reset", {'a', RESET_CODE}, result::ok, "a"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(faults, a_compressed_file_cut_anywhere_gives_a_prefix_of_the_input) {

@@ -1,0 +1,212 @@
+// The library's interfaces: the same bytes whatever the chunking, in both directions; the C
+// binding's answers to bad calls; versions.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "chunking.h"
+#include "codec_support.h"
+#include "lzw12/lzw12.h"
+#include "reference_model.h"
+
+namespace lzw12::testing {
+namespace {
+
+struct chunking_case {
+  const char* name;
+  std::vector<std::size_t> input_sizes;
+  std::vector<std::size_t> output_sizes;
+};
+
+void PrintTo(const chunking_case& c, std::ostream* os) {
+  *os << c.name;
+}
+
+std::vector<std::size_t> random_sizes(unsigned seed, std::size_t largest) {
+  std::mt19937 random(seed);
+  std::vector<std::size_t> sizes(97);
+  for (std::size_t& size : sizes) {
+    size = 1 + random() % largest;
+  }
+  return sizes;
+}
+
+// Text that crosses block boundaries, random bytes, and a long run whose strings outgrow the
+// decoder's fast copy and whose output slides its window several times.
+std::vector<bytes> chunking_inputs() {
+  std::mt19937 random(2);
+  bytes text;
+  const std::string words[] = {"lzw ", "table ", "of ", "codes\n", "the ", "stream, "};
+  while (text.size() < 200000) {
+    const std::string& word = words[random() % std::size(words)];
+    text.insert(text.end(), word.begin(), word.end());
+  }
+  constexpr std::ptrdiff_t TAIL = 5000;
+  bytes run(3'000'000 + TAIL, 'a');
+  std::copy(text.begin(), text.begin() + TAIL, run.end() - TAIL);
+  return {{}, {'a'}, random_bytes(random, 20000), text, run};
+}
+
+class chunking : public ::testing::TestWithParam<chunking_case> {};
+
+TEST_P(chunking, gives_the_bytes_of_the_one_shot_forms) {
+  const chunking_case& c = GetParam();
+  for (const bytes& input : chunking_inputs()) {
+    SCOPED_TRACE(std::to_string(input.size()) + " bytes");
+    const chunked_run packed = compress_at_once(input);
+    ASSERT_EQ(packed.outcome, result::ok);
+    ASSERT_TRUE(packed.output == model_pack(model_encode(input).codes));
+    const chunked_run packed_in_chunks =
+        compress_in_chunks(input, chunk_sizes(c.input_sizes), chunk_sizes(c.output_sizes));
+    EXPECT_EQ(packed_in_chunks.outcome, result::ok);
+    EXPECT_TRUE(packed_in_chunks.output == packed.output);
+
+    const result restored_verdict = input.empty() ? result::no_code : result::ok;
+    const chunked_run restored = decompress_at_once(packed.output);
+    EXPECT_EQ(restored.outcome, restored_verdict);
+    EXPECT_TRUE(restored.output == input);
+    const chunked_run restored_in_chunks = decompress_in_chunks(
+        packed.output, chunk_sizes(c.input_sizes), chunk_sizes(c.output_sizes));
+    EXPECT_EQ(restored_in_chunks.outcome, restored_verdict);
+    EXPECT_TRUE(restored_in_chunks.output == input);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    sizes, chunking,
+    ::testing::Values(chunking_case{"one_byte_each", {1}, {1}},
+                      chunking_case{"one_byte_in_large_out", {1}, {1 << 20}},
+                      chunking_case{"large_in_one_byte_out", {1 << 20}, {1}},
+                      chunking_case{"small_random", random_sizes(1, 16), random_sizes(2, 16)},
+                      chunking_case{"large_random", random_sizes(3, 100000),
+                                    random_sizes(4, 100000)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(streaming, a_context_is_reset_for_a_new_stream_and_moved_from_ones_refuse) {
+  const bytes input = to_bytes("abababababab");
+  const bytes packed = model_pack(model_encode(input).codes);
+  encoder packer;
+  std::vector<std::byte> room(64);
+  for (int stream = 0; stream < 2; ++stream) {
+    const step taken = packer.compress(std::as_bytes(std::span(input)), room);
+    const step last = packer.finish(std::span(room).subspan(taken.produced));
+    ASSERT_EQ(last.outcome, result::ok);
+    EXPECT_EQ(taken.produced + last.produced, packed.size());
+    EXPECT_EQ(packer.bytes_in(), input.size());
+    EXPECT_EQ(packer.finish(room).outcome, result::bad_call) << "finished";
+    packer.reset();
+  }
+  encoder taker(std::move(packer));
+  EXPECT_EQ(packer.compress({}, room).outcome, result::bad_call); // NOLINT(bugprone-use-after-move)
+  decoder unpacker;
+  decoder other(std::move(unpacker));
+  EXPECT_EQ(unpacker.finish(room).outcome, result::bad_call); // NOLINT(bugprone-use-after-move)
+}
+
+// A context of each direction and a buffer pair, through the C interface.
+struct c_contexts {
+  c_contexts() : encoder(lzw12_encoder_create()), decoder(lzw12_decoder_create()) {}
+  ~c_contexts() {
+    lzw12_encoder_free(encoder);
+    lzw12_decoder_free(decoder);
+  }
+  c_contexts(const c_contexts&) = delete;
+  c_contexts& operator=(const c_contexts&) = delete;
+  c_contexts(c_contexts&&) = delete;
+  c_contexts& operator=(c_contexts&&) = delete;
+  lzw12_encoder* encoder;
+  lzw12_decoder* decoder;
+  std::array<unsigned char, 64> data{};
+};
+
+TEST(c_binding, answers_bad_calls_with_a_status) {
+  c_contexts c;
+  ASSERT_NE(c.encoder, nullptr);
+  ASSERT_NE(c.decoder, nullptr);
+  lzw12_input input{c.data.data(), 4, 0};
+  lzw12_output output{c.data.data(), c.data.size(), 0};
+  lzw12_input null_data{nullptr, 4, 0};
+  lzw12_output null_room{nullptr, 4, 0};
+  lzw12_input past_end{c.data.data(), 4, 5};
+  lzw12_output past_room{c.data.data(), 4, 5};
+  // A context of the other direction, as a cast or another language could hand over.
+  auto* const decoder_as_encoder = reinterpret_cast<lzw12_encoder*>(c.decoder);
+  auto* const encoder_as_decoder = reinterpret_cast<lzw12_decoder*>(c.encoder);
+  const lzw12_status statuses[] = {
+      lzw12_compress(nullptr, &input, &output),
+      lzw12_compress(c.encoder, nullptr, &output),
+      lzw12_compress(c.encoder, &input, nullptr),
+      lzw12_compress(c.encoder, &null_data, &output),
+      lzw12_compress(c.encoder, &input, &null_room),
+      lzw12_compress(c.encoder, &past_end, &output),
+      lzw12_compress(c.encoder, &input, &past_room),
+      lzw12_compress(decoder_as_encoder, &input, &output),
+      lzw12_compress_finish(decoder_as_encoder, &output),
+      lzw12_encoder_reset(decoder_as_encoder),
+      lzw12_decompress(nullptr, &input, &output),
+      lzw12_decompress(c.decoder, &null_data, &output),
+      lzw12_decompress(c.decoder, &input, &past_room),
+      lzw12_decompress(encoder_as_decoder, &input, &output),
+      lzw12_decompress_finish(encoder_as_decoder, &output),
+      lzw12_decoder_reset(nullptr),
+      lzw12_compress_buffer(nullptr, 4, c.data.data(), c.data.size(), &output.pos),
+      lzw12_decompress_buffer(c.data.data(), 4, nullptr, 4, &output.pos),
+      lzw12_compress_buffer(c.data.data(), 4, c.data.data(), c.data.size(), nullptr),
+  };
+  for (std::size_t i = 0; i < std::size(statuses); ++i) {
+    EXPECT_EQ(statuses[i], LZW12_BAD_CALL) << "call " << i;
+  }
+  EXPECT_EQ(input.pos, 0U) << "a bad call moves nothing";
+  EXPECT_EQ(output.pos, 0U);
+  lzw12_encoder_free(nullptr);
+  lzw12_decoder_free(nullptr);
+  lzw12_encoder_free(decoder_as_encoder); // refused, so c still frees it once
+}
+
+TEST(c_binding, refuses_calls_after_finishing_and_stays_failed_after_a_fault) {
+  c_contexts c;
+  const unsigned char text[] = "abababababab";
+  lzw12_input input{text, 12, 0};
+  lzw12_output output{c.data.data(), c.data.size(), 0};
+  ASSERT_EQ(lzw12_compress(c.encoder, &input, &output), LZW12_OK);
+  ASSERT_EQ(lzw12_compress_finish(c.encoder, &output), LZW12_OK);
+  EXPECT_EQ(output.pos, 9U);
+  EXPECT_EQ(lzw12_compress(c.encoder, &input, &output), LZW12_BAD_CALL);
+  EXPECT_EQ(lzw12_compress_finish(c.encoder, &output), LZW12_BAD_CALL);
+  ASSERT_EQ(lzw12_encoder_reset(c.encoder), LZW12_OK);
+  input.pos = 0;
+  EXPECT_EQ(lzw12_compress(c.encoder, &input, &output), LZW12_OK);
+
+  // 61 20 16: the codes 97 and 353, above the next free entry 256.
+  const unsigned char broken[] = {0x61, 0x10, 0x16};
+  lzw12_input stream{broken, sizeof broken, 0};
+  lzw12_output decoded{c.data.data(), c.data.size(), 0};
+  EXPECT_EQ(lzw12_decompress(c.decoder, &stream, &decoded), LZW12_MALFORMED);
+  EXPECT_EQ(decoded.pos, 1U) << "the byte before the fault";
+  EXPECT_EQ(lzw12_decompress(c.decoder, &stream, &decoded), LZW12_MALFORMED);
+  EXPECT_EQ(lzw12_decompress_finish(c.decoder, &decoded), LZW12_MALFORMED);
+  EXPECT_EQ(lzw12_decompress_finish(c.decoder, &decoded), LZW12_BAD_CALL);
+  EXPECT_EQ(lzw12_decoder_codes_counted(c.decoder), 1U);
+
+  std::size_t written = 0;
+  EXPECT_EQ(lzw12_decompress_buffer(broken, 0, c.data.data(), c.data.size(), &written),
+            LZW12_NO_CODE);
+  EXPECT_EQ(lzw12_compress_buffer(text, 12, c.data.data(), 8, &written), LZW12_OUTPUT_FULL);
+  EXPECT_EQ(lzw12_compress_buffer(text, 12, c.data.data(), lzw12_compress_bound(12), &written),
+            LZW12_OK);
+  EXPECT_EQ(written, 9U);
+}
+
+TEST(c_binding, names_its_statuses_and_version) {
+  EXPECT_STREQ(lzw12_status_name(LZW12_MALFORMED), "LZW12_MALFORMED");
+  EXPECT_STREQ(lzw12_status_name(static_cast<lzw12_status>(42)), "LZW12_UNKNOWN");
+  EXPECT_EQ(lzw12_version_number(), static_cast<unsigned>(LZW12_VERSION_NUMBER));
+  EXPECT_EQ(version_number(), lzw12_version_number());
+  EXPECT_EQ(std::string(lzw12_version_string()),
+            std::to_string(LZW12_VERSION_MAJOR) + "." + std::to_string(LZW12_VERSION_MINOR) +
+                "." + std::to_string(LZW12_VERSION_PATCH));
+}
+
+} // namespace
+} // namespace lzw12::testing
