@@ -1,6 +1,6 @@
 // The command run as a child process where a run can lose data: signals in the middle of a
 // run, permissions of a new output, closed standard descriptors, a name swapped for a link to
-// the input, a full disk.
+// the input, a full disk, standard output named as the output.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -17,6 +17,7 @@
 
 #include "child_process.h"
 #include "codec_support.h"
+#include "reference_model.h"
 
 namespace lzw12::testing {
 namespace {
@@ -259,6 +260,75 @@ TEST(full_disk, the_first_failed_write_stops_the_run) {
     EXPECT_LT(taken, BOUND) << operation;
   }
 }
+
+// Everything a descriptor gives until its writer closes it.
+std::string all_from(int descriptor) {
+  std::string text;
+  char chunk[4096];
+  for (ssize_t got = 0; (got = ::read(descriptor, chunk, sizeof chunk)) > 0;) {
+    text.append(chunk, static_cast<std::size_t>(got));
+  }
+  return text;
+}
+
+struct standard_output_case {
+  const char* name;
+  const char* operation;
+  std::string input;
+  std::string console;
+  bool through_pipe; // standard output is a pipe rather than a file
+};
+
+void PrintTo(const standard_output_case& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class standard_output_as_output : public ::testing::TestWithParam<standard_output_case> {};
+
+// `lzw12 -c in /dev/stdout > file` or `| reader`: the data alone goes there, and the text of
+// the run goes to standard error.
+TEST_P(standard_output_as_output, holds_nothing_but_data) {
+  const standard_output_case& c = GetParam();
+  const scratch_directory directory;
+  write_file(directory.file("in"), c.input);
+  pipe_ends data;
+  pipe_ends console;
+  const int file = open(directory.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(file, 0);
+  const pid_t child = start_program(directory.path(), {c.operation, "in", "/dev/stdout"},
+                                    {STDIN_FILENO, c.through_pipe ? data.write : file, console.write});
+  close(file);
+  data.close_write();
+  console.close_write();
+  const std::string piped = all_from(data.read);
+  const std::string text = all_from(console.read);
+  const int wait_status = wait_for(child);
+  EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0);
+  const bytes input(c.input.begin(), c.input.end());
+  const bytes expected = std::string(c.operation) == "-c"
+                             ? model_pack(model_encode(input).codes)
+                             : model_decompress(input).output;
+  EXPECT_EQ(c.through_pipe ? piped : read_file(directory.file("out")).value_or(""),
+            std::string(expected.begin(), expected.end()));
+  EXPECT_EQ(text, c.console);
+}
+
+const std::string LONG_PLAIN(2100, 'z');
+const std::string TWO_LINES = "         1 Kb compressed..." + std::string(28, '\r') +
+                              "         2 Kb compressed..." + std::string(28, '\r');
+
+INSTANTIATE_TEST_SUITE_P(
+    directions, standard_output_as_output,
+    ::testing::Values(
+        standard_output_case{"compress_into_a_file", "-c", LONG_PLAIN,
+                             TWO_LINES + "Compressing finished successfully!\n", false},
+        standard_output_case{"compress_into_a_pipe", "-c", LONG_PLAIN,
+                             TWO_LINES + "Compressing finished successfully!\n", true},
+        standard_output_case{"decompress_into_a_file", "-d", PACKED,
+                             "Decompressing finished successfully!\n", false},
+        standard_output_case{"decompress_into_a_pipe", "-d", PACKED,
+                             "Decompressing finished successfully!\n", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace lzw12::testing
