@@ -58,7 +58,7 @@ set(CPACK_COMPONENT_COMMAND_DESCRIPTION
   "compress or expand files with fixed 12-bit LZW codes\n The lzw12 command compresses one file into a stream of 12-bit LZW codes, or\n decompresses such a stream back into exactly the bytes it came from.")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${lzw12_runtime_package})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
   "12-bit LZW compression library\n liblzw12 compresses and decompresses the 12-bit LZW format in memory, in chunks\n of any size, from C++ and C.")
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME liblzw12-dev)

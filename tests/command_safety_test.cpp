@@ -293,10 +293,12 @@ TEST_P(standard_output_as_output, holds_nothing_but_data) {
   write_file(directory.file("in"), c.input);
   pipe_ends data;
   pipe_ends console;
-  const int file = open(directory.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int file =
+      open(directory.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   ASSERT_GE(file, 0);
-  const pid_t child = start_program(directory.path(), {c.operation, "in", "/dev/stdout"},
-                                    {STDIN_FILENO, c.through_pipe ? data.write : file, console.write});
+  const pid_t child =
+      start_program(directory.path(), {c.operation, "in", "/dev/stdout"},
+                    {STDIN_FILENO, c.through_pipe ? data.write : file, console.write});
   close(file);
   data.close_write();
   console.close_write();
@@ -305,9 +307,8 @@ TEST_P(standard_output_as_output, holds_nothing_but_data) {
   const int wait_status = wait_for(child);
   EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0);
   const bytes input(c.input.begin(), c.input.end());
-  const bytes expected = std::string(c.operation) == "-c"
-                             ? model_pack(model_encode(input).codes)
-                             : model_decompress(input).output;
+  const bytes expected = std::string(c.operation) == "-c" ? model_pack(model_encode(input).codes)
+                                                          : model_decompress(input).output;
   EXPECT_EQ(c.through_pipe ? piped : read_file(directory.file("out")).value_or(""),
             std::string(expected.begin(), expected.end()));
   EXPECT_EQ(text, c.console);
@@ -319,15 +320,16 @@ const std::string TWO_LINES = "         1 Kb compressed..." + std::string(28, '\
 
 INSTANTIATE_TEST_SUITE_P(
     directions, standard_output_as_output,
-    ::testing::Values(
-        standard_output_case{"compress_into_a_file", "-c", LONG_PLAIN,
-                             TWO_LINES + "Compressing finished successfully!\n", false},
-        standard_output_case{"compress_into_a_pipe", "-c", LONG_PLAIN,
-                             TWO_LINES + "Compressing finished successfully!\n", true},
-        standard_output_case{"decompress_into_a_file", "-d", PACKED,
-                             "Decompressing finished successfully!\n", false},
-        standard_output_case{"decompress_into_a_pipe", "-d", PACKED,
-                             "Decompressing finished successfully!\n", true}),
+    ::testing::Values(standard_output_case{"compress_into_a_file", "-c", LONG_PLAIN,
+                                           TWO_LINES + "Compressing finished successfully!\n",
+                                           false},
+                      standard_output_case{"compress_into_a_pipe", "-c", LONG_PLAIN,
+                                           TWO_LINES + "Compressing finished successfully!\n",
+                                           true},
+                      standard_output_case{"decompress_into_a_file", "-d", PACKED,
+                                           "Decompressing finished successfully!\n", false},
+                      standard_output_case{"decompress_into_a_pipe", "-d", PACKED,
+                                           "Decompressing finished successfully!\n", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -73,15 +73,15 @@ TEST_P(chunking, gives_the_bytes_of_the_one_shot_forms) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    sizes, chunking,
-    ::testing::Values(chunking_case{"one_byte_each", {1}, {1}},
-                      chunking_case{"one_byte_in_large_out", {1}, {1 << 20}},
-                      chunking_case{"large_in_one_byte_out", {1 << 20}, {1}},
-                      chunking_case{"small_random", random_sizes(1, 16), random_sizes(2, 16)},
-                      chunking_case{"large_random", random_sizes(3, 100000),
-                                    random_sizes(4, 100000)}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(sizes, chunking,
+                         ::testing::Values(chunking_case{"one_byte_each", {1}, {1}},
+                                           chunking_case{"one_byte_in_large_out", {1}, {1 << 20}},
+                                           chunking_case{"large_in_one_byte_out", {1 << 20}, {1}},
+                                           chunking_case{"small_random", random_sizes(1, 16),
+                                                         random_sizes(2, 16)},
+                                           chunking_case{"large_random", random_sizes(3, 100000),
+                                                         random_sizes(4, 100000)}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(streaming, a_context_is_reset_for_a_new_stream_and_moved_from_ones_refuse) {
   const bytes input = to_bytes("abababababab");
@@ -98,10 +98,12 @@ TEST(streaming, a_context_is_reset_for_a_new_stream_and_moved_from_ones_refuse) 
     packer.reset();
   }
   encoder taker(std::move(packer));
-  EXPECT_EQ(packer.compress({}, room).outcome, result::bad_call); // NOLINT(bugprone-use-after-move)
+  EXPECT_EQ(packer.compress({}, room).outcome,
+            result::bad_call); // NOLINT(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
   decoder unpacker;
   decoder other(std::move(unpacker));
-  EXPECT_EQ(unpacker.finish(room).outcome, result::bad_call); // NOLINT(bugprone-use-after-move)
+  EXPECT_EQ(unpacker.finish(room).outcome,
+            result::bad_call); // NOLINT(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
 }
 
 // A context of each direction and a buffer pair, through the C interface.
@@ -203,9 +205,9 @@ TEST(c_binding, names_its_statuses_and_version) {
   EXPECT_STREQ(lzw12_status_name(static_cast<lzw12_status>(42)), "LZW12_UNKNOWN");
   EXPECT_EQ(lzw12_version_number(), static_cast<unsigned>(LZW12_VERSION_NUMBER));
   EXPECT_EQ(version_number(), lzw12_version_number());
-  EXPECT_EQ(std::string(lzw12_version_string()),
-            std::to_string(LZW12_VERSION_MAJOR) + "." + std::to_string(LZW12_VERSION_MINOR) +
-                "." + std::to_string(LZW12_VERSION_PATCH));
+  EXPECT_EQ(std::string(lzw12_version_string()), std::to_string(LZW12_VERSION_MAJOR) + "." +
+                                                     std::to_string(LZW12_VERSION_MINOR) + "." +
+                                                     std::to_string(LZW12_VERSION_PATCH));
 }
 
 } // namespace

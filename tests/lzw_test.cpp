@@ -8,8 +8,8 @@
 #include <string>
 #include <utility>
 
-#include "codec/lzw.h"
 #include "chunking.h"
+#include "codec/lzw.h"
 #include "codec_support.h"
 #include "front_end/progress_meter.h"
 #include "reference_model.h"
@@ -174,23 +174,23 @@ std::vector<code> full_block_then(code last) {
 
 INSTANTIATE_TEST_SUITE_P(
     codes, decoder_streams,
-    ::testing::Values(stream_case{"no_code_at_all", {}, result::no_code, ""},
-                      // The first code of a stream must be a single byte.
-                      stream_case{"starts_with_an_entry", {256}, result::malformed, ""},
-                      stream_case{"starts_with_reset", {RESET_CODE}, result::malformed, ""},
-                      // ...and so must the first code after RESET_CODE.
-                      stream_case{"entry_after_reset", {'a', RESET_CODE, 256}, result::malformed, "a"},
-                      // After 'a' the next free entry is 256; 257 is not defined yet.
-                      stream_case{"code_above_next_free", {'a', 257}, result::malformed, "a"},
-                      // A full table takes nothing but RESET_CODE.
-                      stream_case{"code_after_full_table", full_block_then('a'), result::malformed,
-                                  std::string(TABLE_CAPACITY - FIRST_NEW_CODE + 1, 'a')},
-                      stream_case{"reset_after_full_table", full_block_then(RESET_CODE), result::ok,
-                                  std::string(TABLE_CAPACITY - FIRST_NEW_CODE + 1, 'a')},
-                      // RESET_CODE before the table is full starts a fresh table all the same.
-                      stream_case{
-                          "early_reset", {'a', 'b', RESET_CODE, 'c', 256}, result::ok, "abccc"},
-                      stream_case{"ends_after_reset", {'a', RESET_CODE}, result::ok, "a"}),
+    ::testing::Values(
+        stream_case{"no_code_at_all", {}, result::no_code, ""},
+        // The first code of a stream must be a single byte.
+        stream_case{"starts_with_an_entry", {256}, result::malformed, ""},
+        stream_case{"starts_with_reset", {RESET_CODE}, result::malformed, ""},
+        // ...and so must the first code after RESET_CODE.
+        stream_case{"entry_after_reset", {'a', RESET_CODE, 256}, result::malformed, "a"},
+        // After 'a' the next free entry is 256; 257 is not defined yet.
+        stream_case{"code_above_next_free", {'a', 257}, result::malformed, "a"},
+        // A full table takes nothing but RESET_CODE.
+        stream_case{"code_after_full_table", full_block_then('a'), result::malformed,
+                    std::string(TABLE_CAPACITY - FIRST_NEW_CODE + 1, 'a')},
+        stream_case{"reset_after_full_table", full_block_then(RESET_CODE), result::ok,
+                    std::string(TABLE_CAPACITY - FIRST_NEW_CODE + 1, 'a')},
+        // RESET_CODE before the table is full starts a fresh table all the same.
+        stream_case{"early_reset", {'a', 'b', RESET_CODE, 'c', 256}, result::ok, "abccc"},
+        stream_case{"ends_after_reset", {'a', RESET_CODE}, result::ok, "a"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(faults, a_compressed_file_cut_anywhere_gives_a_prefix_of_the_input) {

@@ -1,6 +1,7 @@
 // The C interface over the C++ one. Each context begins with a tag that says its direction,
 // so a context handed to the other direction's call (through a cast, or from another
-// language) is refused rather than misread.
+// language) is refused rather than misread. A context is a plain struct of the tag and a
+// pointer to the codec, so that the tag is where either kind of context begins.
 #include <cstdint>
 #include <new>
 #include <type_traits>
@@ -14,8 +15,15 @@ constexpr std::uint32_t ENCODER_TAG = 0x6C7A6365; // "lzce"
 constexpr std::uint32_t DECODER_TAG = 0x6C7A6364; // "lzcd"
 
 template <typename Codec, std::uint32_t TAG> struct context {
+  context() : codec(new Codec()) {}
+  ~context() { delete codec; }
+  context(const context&) = delete;
+  context& operator=(const context&) = delete;
+  context(context&&) = delete;
+  context& operator=(context&&) = delete;
+
   std::uint32_t tag = TAG; // first, so that any context's tag is read the same way
-  Codec codec;
+  Codec* codec;
 };
 
 // The tag of whatever context `pointer` points at: a standard-layout object and its first
@@ -105,11 +113,11 @@ void lzw12_encoder_free(lzw12_encoder* encoder) {
 }
 
 lzw12_status lzw12_encoder_reset(lzw12_encoder* encoder) {
-  lzw12_encoder* const own = checked<lzw12_encoder, ENCODER_TAG>(encoder);
+  auto* const own = checked<lzw12_encoder, ENCODER_TAG>(encoder);
   if (own == nullptr) {
     return LZW12_BAD_CALL;
   }
-  own->codec.reset();
+  own->codec->reset();
   return LZW12_OK;
 }
 
@@ -122,62 +130,62 @@ void lzw12_decoder_free(lzw12_decoder* decoder) {
 }
 
 lzw12_status lzw12_decoder_reset(lzw12_decoder* decoder) {
-  lzw12_decoder* const own = checked<lzw12_decoder, DECODER_TAG>(decoder);
+  auto* const own = checked<lzw12_decoder, DECODER_TAG>(decoder);
   if (own == nullptr) {
     return LZW12_BAD_CALL;
   }
-  own->codec.reset();
+  own->codec->reset();
   return LZW12_OK;
 }
 
 lzw12_status lzw12_compress(lzw12_encoder* encoder, lzw12_input* input, lzw12_output* output) {
-  lzw12_encoder* const own = checked<lzw12_encoder, ENCODER_TAG>(encoder);
+  auto* const own = checked<lzw12_encoder, ENCODER_TAG>(encoder);
   if (own == nullptr || !usable(input) || !usable(output)) {
     return LZW12_BAD_CALL;
   }
-  const lzw12::step done = own->codec.compress(rest_of(*input), rest_of(*output));
+  const lzw12::step done = own->codec->compress(rest_of(*input), rest_of(*output));
   input->pos += done.consumed;
   output->pos += done.produced;
   return status_of(done.outcome);
 }
 
 lzw12_status lzw12_compress_finish(lzw12_encoder* encoder, lzw12_output* output) {
-  lzw12_encoder* const own = checked<lzw12_encoder, ENCODER_TAG>(encoder);
+  auto* const own = checked<lzw12_encoder, ENCODER_TAG>(encoder);
   if (own == nullptr || !usable(output)) {
     return LZW12_BAD_CALL;
   }
-  const lzw12::step done = own->codec.finish(rest_of(*output));
+  const lzw12::step done = own->codec->finish(rest_of(*output));
   output->pos += done.produced;
   return status_of(done.outcome);
 }
 
 lzw12_status lzw12_decompress(lzw12_decoder* decoder, lzw12_input* input, lzw12_output* output) {
-  lzw12_decoder* const own = checked<lzw12_decoder, DECODER_TAG>(decoder);
+  auto* const own = checked<lzw12_decoder, DECODER_TAG>(decoder);
   if (own == nullptr || !usable(input) || !usable(output)) {
     return LZW12_BAD_CALL;
   }
-  const lzw12::step done = own->codec.decompress(rest_of(*input), rest_of(*output));
+  const lzw12::step done = own->codec->decompress(rest_of(*input), rest_of(*output));
   input->pos += done.consumed;
   output->pos += done.produced;
   return status_of(done.outcome);
 }
 
 lzw12_status lzw12_decompress_finish(lzw12_decoder* decoder, lzw12_output* output) {
-  lzw12_decoder* const own = checked<lzw12_decoder, DECODER_TAG>(decoder);
+  auto* const own = checked<lzw12_decoder, DECODER_TAG>(decoder);
   if (own == nullptr || !usable(output)) {
     return LZW12_BAD_CALL;
   }
-  const lzw12::step done = own->codec.finish(rest_of(*output));
+  const lzw12::step done = own->codec->finish(rest_of(*output));
   output->pos += done.produced;
   return status_of(done.outcome);
 }
 
 unsigned long long lzw12_encoder_bytes_in(const lzw12_encoder* encoder) {
-  return encoder != nullptr && tag_of(encoder) == ENCODER_TAG ? encoder->codec.bytes_in() : 0;
+  return encoder != nullptr && tag_of(encoder) == ENCODER_TAG ? encoder->codec->bytes_in() : 0;
 }
 
 unsigned long long lzw12_decoder_codes_counted(const lzw12_decoder* decoder) {
-  return decoder != nullptr && tag_of(decoder) == DECODER_TAG ? decoder->codec.codes_counted() : 0;
+  return decoder != nullptr && tag_of(decoder) == DECODER_TAG ? decoder->codec->codes_counted() : 0;
 }
 
 size_t lzw12_compress_bound(size_t size) {

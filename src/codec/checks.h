@@ -15,9 +15,12 @@ namespace lzw12 {
 
 } // namespace lzw12
 
+// A macro, so that the rule's text and place come with it and release builds evaluate nothing.
 #ifdef LZW12_CHECKS
+// NOLINTNEXTLINE(cppcoreguidelines-macro-usage)
 #define LZW12_ASSERT(rule)                                                                         \
   ((rule) ? static_cast<void>(0) : ::lzw12::broken_rule(#rule, __FILE__, __LINE__))
 #else
+// NOLINTNEXTLINE(cppcoreguidelines-macro-usage)
 #define LZW12_ASSERT(rule) static_cast<void>(0)
 #endif

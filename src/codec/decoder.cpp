@@ -174,7 +174,7 @@ struct decoder::state {
   // Both calls: hand out, take codes, decode, hand out again, for as long as the output has
   // room and there are codes; `ending` says that `input` is the last of the stream.
   step run(std::span<const std::byte> input, std::span<std::byte> output, bool ending) {
-    auto* const out = reinterpret_cast<std::uint8_t*>(output.data());
+    std::uint8_t* const out = octets(output);
     step done{0, window.hand_out(write_at, out, output.size()), result::ok};
     for (;;) {
       if (!window.all_handed_out(write_at)) {
@@ -190,7 +190,7 @@ struct decoder::state {
         make_room();
       }
       if (batch_next == batch_size) {
-        const auto* const bytes = reinterpret_cast<const std::uint8_t*>(input.data());
+        const std::uint8_t* const bytes = octets(input);
         reader.supply(bytes + done.consumed, input.size() - done.consumed);
         batch_size = reader.read_codes(batch.data(), batch.size());
         batch_next = 0;

@@ -121,14 +121,14 @@ step encoder::compress(std::span<const std::byte> input, std::span<std::byte> ou
   }
   state& s = *state_;
   step done{0, s.hand_out(output), result::ok};
-  const auto* const bytes = reinterpret_cast<const std::uint8_t*>(input.data());
+  const std::uint8_t* const bytes = octets(input);
   while (!s.holding() && done.consumed < input.size()) {
     const std::size_t run = std::min(RUN_BYTES, input.size() - done.consumed);
     const std::size_t count = s.match(bytes + done.consumed, bytes + done.consumed + run);
     done.consumed += run;
     const std::span<std::byte> room = output.subspan(done.produced);
     if (room.size() >= packed_room(count)) {
-      auto* const target = reinterpret_cast<std::uint8_t*>(room.data());
+      std::uint8_t* const target = octets(room);
       done.produced += static_cast<std::size_t>(s.pack(count, target) - target);
     } else {
       s.hold(count);

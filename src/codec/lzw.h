@@ -11,6 +11,10 @@
 // outside the objects.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
 #include "codec/code_stream.h"
 
 namespace lzw12 {
@@ -18,5 +22,13 @@ namespace lzw12 {
 inline constexpr code FIRST_NEW_CODE = 256;
 inline constexpr code TABLE_CAPACITY = RESET_CODE;
 inline constexpr int BLOCK_CODES = TABLE_CAPACITY - FIRST_NEW_CODE + 2;
+
+// The API speaks std::byte and the codec works on octets as numbers: the same memory.
+inline const std::uint8_t* octets(std::span<const std::byte> bytes) {
+  return reinterpret_cast<const std::uint8_t*>(bytes.data()); // NOLINT(*-reinterpret-cast)
+}
+inline std::uint8_t* octets(std::span<std::byte> bytes) {
+  return reinterpret_cast<std::uint8_t*>(bytes.data()); // NOLINT(*-reinterpret-cast)
+}
 
 } // namespace lzw12

@@ -2,10 +2,11 @@
 # Installs the built tree into a scratch prefix, then builds and runs two programs against
 # it: one in C++ found through find_package(lzw12 CONFIG), one in C through pkg-config. Their
 # sources are the README's library examples, which must match them byte for byte.
-# Usage: run.sh BUILD_DIR SOURCE_DIR
+# Usage: run.sh BUILD_DIR SOURCE_DIR [COMPILER_FLAGS]
 set -euo pipefail
 build=$1
 source=$2
+flags=${3:-}
 here="$source/tests/consumers"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -22,7 +23,8 @@ done
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 
-cmake -S "$here/cxx" -B "$work/cxx" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
+cmake -S "$here/cxx" -B "$work/cxx" -DCMAKE_PREFIX_PATH="$work/prefix" -DCMAKE_CXX_FLAGS="$flags" \
+  >/dev/null
 cmake --build "$work/cxx" >/dev/null
 "$work/cxx/consumer"
 
@@ -30,7 +32,7 @@ pc_file=$(find "$work/prefix" -name lzw12.pc)
 export PKG_CONFIG_PATH
 PKG_CONFIG_PATH=$(dirname "$pc_file")
 libdir=$(pkg-config --variable=libdir lzw12)
-# shellcheck disable=SC2046 # the flags are split into words on purpose
-cc -std=c11 -Wall -Wextra -Werror "$here/c/main.c" -o "$work/c_consumer" \
+# shellcheck disable=SC2046,SC2086 # the flags are split into words on purpose
+cc -std=c11 -Wall -Wextra -Werror $flags "$here/c/main.c" -o "$work/c_consumer" \
   $(pkg-config --cflags --libs lzw12) -Wl,-rpath,"$libdir"
 "$work/c_consumer"
