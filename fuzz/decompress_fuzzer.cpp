@@ -9,7 +9,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::span<const std::uint8_t> rest(data, size);
   testing::chunk_sizes input_sizes = fuzzing::sizes_from(rest, 2);
   testing::chunk_sizes output_sizes = fuzzing::sizes_from(rest, 2);
-  const testing::chunked_run whole = testing::decompress_at_once(rest);
+  const testing::chunked_run whole =
+      testing::run_in_chunks(fuzzing::fresh_decoder(), &decoder::decompress, rest,
+                             fuzzing::whole(rest), fuzzing::large_output());
   fuzzing::check(whole.outcome == result::ok || whole.outcome == result::malformed ||
                      whole.outcome == result::no_code,
                  "a verdict");
@@ -18,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t longest = TABLE_CAPACITY - FIRST_NEW_CODE + 1;
   fuzzing::check(whole.output.size() <= codes * longest, "output bounded by the codes");
   const testing::chunked_run chunked =
-      testing::decompress_in_chunks(rest, std::move(input_sizes), std::move(output_sizes));
+      testing::run_in_chunks(fuzzing::fresh_decoder(), &decoder::decompress, rest,
+                             std::move(input_sizes), std::move(output_sizes));
   fuzzing::check(chunked.outcome == whole.outcome, "the same verdict in chunks");
   fuzzing::check(chunked.output == whole.output, "the same bytes in chunks");
   return 0;

@@ -13,6 +13,27 @@
 
 namespace lzw12::fuzzing {
 
+// One encoder and one decoder for the whole fuzzing run, reset before each use: a new context
+// per input would spend most of the run allocating and clearing state.
+inline encoder& fresh_encoder() {
+  static encoder reused;
+  reused.reset();
+  return reused;
+}
+inline decoder& fresh_decoder() {
+  static decoder reused;
+  reused.reset();
+  return reused;
+}
+
+// All of `data` in one call, into output of a size that the codec handles in large steps.
+inline testing::chunk_sizes whole(std::span<const std::uint8_t> data) {
+  return testing::chunk_sizes({data.size()});
+}
+inline testing::chunk_sizes large_output() {
+  return testing::chunk_sizes({std::size_t{1} << 16});
+}
+
 inline void check(bool holds, const char* what) {
   if (!holds) {
     std::fprintf(stderr, "check failed: %s\n", what);

@@ -9,14 +9,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::span<const std::uint8_t> rest(data, size);
   testing::chunk_sizes input_sizes = fuzzing::sizes_from(rest, 2);
   testing::chunk_sizes output_sizes = fuzzing::sizes_from(rest, 2);
-  const testing::chunked_run packed = testing::compress_at_once(rest);
+  const testing::chunked_run packed =
+      testing::run_in_chunks(fuzzing::fresh_encoder(), &encoder::compress, rest,
+                             fuzzing::whole(rest), fuzzing::large_output());
   fuzzing::check(packed.outcome == result::ok, "compression succeeds");
   fuzzing::check(packed.output.size() <= compress_bound(rest.size()), "within the bound");
   const testing::chunked_run chunked =
-      testing::compress_in_chunks(rest, std::move(input_sizes), std::move(output_sizes));
+      testing::run_in_chunks(fuzzing::fresh_encoder(), &encoder::compress, rest,
+                             std::move(input_sizes), std::move(output_sizes));
   fuzzing::check(chunked.outcome == result::ok && chunked.output == packed.output,
                  "the same stream in chunks");
-  const testing::chunked_run restored = testing::decompress_at_once(packed.output);
+  const testing::chunked_run restored =
+      testing::run_in_chunks(fuzzing::fresh_decoder(), &decoder::decompress, packed.output,
+                             fuzzing::whole(packed.output), fuzzing::large_output());
   fuzzing::check(restored.outcome == (rest.empty() ? result::no_code : result::ok),
                  "decompression succeeds");
   fuzzing::check(

@@ -42,20 +42,24 @@ chunked_run run_in_chunks(Codec& codec, Call call, std::span<const std::uint8_t>
     run.outcome = done.outcome;
   };
   std::span<const std::byte> rest = std::as_bytes(input);
+  // The buffer only grows, so that small chunks cost no allocation each.
+  const auto next_room = [&] {
+    const std::size_t size = output_sizes.next();
+    room.resize(std::max(room.size(), size));
+    return std::span(room).first(size);
+  };
   while (!rest.empty() && run.outcome == result::ok) {
     std::span<const std::byte> chunk = rest.first(std::min(input_sizes.next(), rest.size()));
     rest = rest.subspan(chunk.size());
     while (!chunk.empty() && run.outcome == result::ok) {
-      room.resize(output_sizes.next());
-      const step done = (codec.*call)(chunk, room);
+      const step done = (codec.*call)(chunk, next_room());
       keep(done);
       chunk = chunk.subspan(done.consumed);
     }
   }
   if (run.outcome == result::ok) {
     do {
-      room.resize(output_sizes.next());
-      keep(codec.finish(room));
+      keep(codec.finish(next_room()));
     } while (run.outcome == result::output_full);
   }
   return run;
