@@ -98,12 +98,12 @@ TEST(streaming, a_context_is_reset_for_a_new_stream_and_moved_from_ones_refuse) 
     packer.reset();
   }
   encoder taker(std::move(packer));
-  EXPECT_EQ(packer.compress({}, room).outcome,
-            result::bad_call); // NOLINT(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
+  // NOLINTNEXTLINE(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
+  EXPECT_EQ(packer.compress({}, room).outcome, result::bad_call);
   decoder unpacker;
   decoder other(std::move(unpacker));
-  EXPECT_EQ(unpacker.finish(room).outcome,
-            result::bad_call); // NOLINT(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
+  // NOLINTNEXTLINE(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
+  EXPECT_EQ(unpacker.finish(room).outcome, result::bad_call);
 }
 
 // A context of each direction and a buffer pair, through the C interface.

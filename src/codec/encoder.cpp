@@ -18,10 +18,14 @@ namespace {
 constexpr std::size_t RUN_BYTES = 4096;
 // Each byte of a run ends at most one string, and a block close adds two codes.
 constexpr std::size_t MAX_RUN_CODES = RUN_BYTES + 2;
-// A run that ends a string at three bytes in four or more is taken as incompressible data,
-// and the next run is matched by branching.
-constexpr std::size_t UNMATCHED_NUMERATOR = 3;
-constexpr std::size_t UNMATCHED_DENOMINATOR = 4;
+// Whether a byte ends the current string is predictable where strings nearly always end
+// (random or compressed data) and where they nearly never do (long runs, numbers, repeated
+// records): there the next run is matched by branching. A run whose strings end at between a
+// quarter and three quarters of its bytes, as text does, is as good as random to the branch
+// predictor, and the next run is matched by selecting.
+constexpr std::size_t PREDICTABLE_BELOW = 4; // ends under one byte in four
+constexpr std::size_t PREDICTABLE_NUMERATOR = 3;
+constexpr std::size_t PREDICTABLE_DENOMINATOR = 4; // ends at three bytes in four or more
 
 enum class phase { taking, finishing, finished };
 
@@ -41,7 +45,7 @@ struct encoder::state {
     }
     std::uint16_t* codes = run_codes.data();
     while (next != end) {
-      next = mostly_unmatched
+      next = predictable
                  ? index.extend<string_index::matching::branching>(next, end, current, codes)
                  : index.extend<string_index::matching::selecting>(next, end, current, codes);
       if (index.full()) {
@@ -54,7 +58,8 @@ struct encoder::state {
     w = current;
     const auto count = static_cast<std::size_t>(codes - run_codes.data());
     LZW12_ASSERT(count <= MAX_RUN_CODES);
-    mostly_unmatched = count * UNMATCHED_DENOMINATOR >= run_bytes * UNMATCHED_NUMERATOR;
+    predictable = count * PREDICTABLE_BELOW < run_bytes ||
+                  count * PREDICTABLE_DENOMINATOR >= run_bytes * PREDICTABLE_NUMERATOR;
     return count;
   }
 
@@ -90,7 +95,7 @@ struct encoder::state {
   string_index index;
   code_writer writer;
   code w = NO_CODE;
-  bool mostly_unmatched = false;
+  bool predictable = false; // the next run is matched by branching
   phase stage = phase::taking;
   std::uint64_t taken = 0;
   std::array<std::uint16_t, MAX_RUN_CODES> run_codes{};
@@ -175,7 +180,7 @@ void encoder::reset() {
   s.index.reset();
   [[maybe_unused]] const status cleared = s.writer.write_code(WRITER_RESET);
   s.w = NO_CODE;
-  s.mostly_unmatched = false;
+  s.predictable = false;
   s.stage = phase::taking;
   s.taken = 0;
   s.held_next = 0;
