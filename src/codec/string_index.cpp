@@ -24,13 +24,13 @@ const std::uint8_t* string_index::extend(const std::uint8_t* next, const std::ui
       const std::uint32_t wanted = ((current << 8) | byte) << CODE_BITS;
       std::uint32_t slot = home_slot(current, byte);
       std::uint32_t entry = slots_[slot];
-      // A slot matches when it differs from `wanted` in its code bits only. One branch for
-      // "occupied by another string", which is rarely taken.
-      while ((static_cast<std::uint64_t>(entry) * ((entry - wanted) >> CODE_BITS)) != 0) {
-        slot = (slot + 1) & SLOT_MASK;
-        entry = slots_[slot];
-      }
       if constexpr (mode == matching::selecting) {
+        // A slot matches when it differs from `wanted` in its code bits only. One branch for
+        // "occupied by another string", which is rarely taken.
+        while ((static_cast<std::uint64_t>(entry) * ((entry - wanted) >> CODE_BITS)) != 0) {
+          slot = (slot + 1) & SLOT_MASK;
+          entry = slots_[slot];
+        }
         // All ones when the slot is free, that is when the string ends here.
         const std::uint64_t ends = 0 - std::uint64_t{entry < 1};
         slots_[slot] = entry | (static_cast<std::uint32_t>(ends) & (wanted | next_code));
@@ -41,7 +41,12 @@ const std::uint8_t* string_index::extend(const std::uint8_t* next, const std::ui
         // A found code is 256 or more, above any byte; a free slot reads as 0.
         current = std::max(entry & RESET_CODE, byte);
       } else {
-        if (entry != EMPTY) {
+        // Each outcome a branch of its own, the string found at its home slot first.
+        while ((entry - wanted) >> CODE_BITS != 0 && entry != EMPTY) {
+          slot = (slot + 1) & SLOT_MASK;
+          entry = slots_[slot];
+        }
+        if (entry != EMPTY) [[likely]] {
           current = entry & RESET_CODE;
           continue;
         }

@@ -28,8 +28,9 @@ public:
   // random, so `selecting` computes both outcomes and selects without a branch: the slot is
   // rewritten either way, the code is stored either way and kept only when the string ended,
   // and the entry count moves on only for a new entry. Where nearly every byte ends a string
-  // (compressed or random data) the branch always goes the same way, and `branching`, which
-  // does only the work of the outcome at hand, is faster.
+  // (compressed or random data) or nearly none does (long runs, numbers) the branch nearly
+  // always goes the same way, and `branching`, which does only the work of the outcome at
+  // hand, is faster.
   enum class matching { selecting, branching };
   template <matching mode>
   const std::uint8_t* extend(const std::uint8_t* next, const std::uint8_t* end, code& w,
@@ -56,10 +57,10 @@ private:
 
   // Each lookup's prefix comes from the one before, so that is the path to keep short: the
   // byte's share comes from a table while the previous lookup is still loading, and the
-  // prefix only goes through one lea and one xor. Both shares stay below SLOT_COUNT, so the
-  // slot needs no mask.
-  static constexpr std::uint32_t PREFIX_FACTOR = 3;
-  static_assert(PREFIX_FACTOR * TABLE_CAPACITY < SLOT_COUNT);
+  // prefix goes in with one xor. The share spreads the entries of each prefix over the slots;
+  // the prefix, below 4,096, only moves them within a share's neighbourhood, which keeps one
+  // byte's strings close together. Both stay below SLOT_COUNT, so the slot needs no mask.
+  static_assert(TABLE_CAPACITY < SLOT_COUNT);
   static constexpr auto BYTE_SHARES = [] {
     std::array<std::uint16_t, FIRST_NEW_CODE> shares{};
     for (std::uint32_t byte = 0; byte < FIRST_NEW_CODE; ++byte) {
@@ -68,7 +69,7 @@ private:
     return shares;
   }();
   static std::uint32_t home_slot(std::uint32_t prefix, std::uint32_t byte) {
-    return BYTE_SHARES[byte] ^ (prefix * PREFIX_FACTOR);
+    return BYTE_SHARES[byte] ^ prefix;
   }
 
   code next_code_ = FIRST_NEW_CODE;
