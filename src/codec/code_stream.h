@@ -58,6 +58,26 @@ public:
     pending_ &= 7;
   }
 
+  // Appends `count` codes; the same bits as appending them one by one. Four codes are 48
+  // bits, six whole bytes, so a group of four leaves the partial byte as it was.
+  void append_codes(const std::uint16_t* codes, std::size_t count) {
+    constexpr std::size_t group = 4;
+    constexpr int group_bits = static_cast<int>(group) * CODE_BITS;
+    const std::uint16_t* const groups_end = codes + count / group * group;
+    for (; codes != groups_end; codes += group) {
+      const std::uint64_t bits = std::uint64_t{codes[0]} | std::uint64_t{codes[1]} << CODE_BITS |
+                                 std::uint64_t{codes[2]} << (2 * CODE_BITS) |
+                                 std::uint64_t{codes[3]} << (3 * CODE_BITS);
+      accumulator_ |= bits << pending_;
+      store_little_endian(next_, accumulator_);
+      next_ += group_bits / 8;
+      accumulator_ >>= group_bits;
+    }
+    for (std::size_t i = 0; i < count % group; ++i) {
+      append(codes[i], CODE_BITS);
+    }
+  }
+
 private:
   friend class code_writer;
 

@@ -68,9 +68,7 @@ struct encoder::state {
   std::uint8_t* pack(std::size_t count, std::uint8_t* target) {
     writer.set_target(target);
     code_cursor out = writer.start_batch();
-    for (std::size_t i = 0; i < count; ++i) {
-      out.append(run_codes[i], CODE_BITS);
-    }
+    out.append_codes(run_codes.data(), count);
     writer.end_batch(out);
     LZW12_ASSERT(writer.target() <= target + packed_room(count));
     return writer.target();
