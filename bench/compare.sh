@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Times whole processes side by side on one input: lzw12 against compress -b 12 and gzip -1,
-# both directions, in one hyperfine run, and prints one table of throughput, ratio to lzw12,
-# compressed size and peak memory.
+# Times whole processes side by side: lzw12 against compress -b 12 and gzip -1, both
+# directions, and prints tables of throughput, lzw12's speed-up over each, compressed size and
+# peak memory.
 #
-# Input: the files of ../shared/corpus concatenated ten times when that folder is present,
-# otherwise a generated mix of text-like and binary data.
+# First table: the files of ../shared/corpus concatenated ten times when that folder is
+# present, otherwise a generated mix of text-like and binary data. Then one table per class
+# of data against compress alone: 200 MB of zero bytes, the numbers 1 to 8,000,000 one a line,
+# and 30 MB of random bytes.
 # Needs: hyperfine, compress (ncompress), gzip, GNU time (/usr/bin/time), cmake and a compiler.
 set -euo pipefail
 
@@ -44,42 +46,81 @@ else
 fi
 size=$(stat -c %s "$input")
 
-"$lzw12" -c "$input" "$work/input.lzw" >/dev/null
-compress -b 12 -c "$input" >"$work/input.Z"
-gzip -1 -c "$input" >"$work/input.gz"
+# Prints one table for `input`: lzw12 against the tools given, both directions, each tool's
+# figure the mean of its median per round, so that a slow spell of a shared machine does not
+# fall on one tool alone.
+#   compare INPUT ROUNDS RUNS TOOL... where a tool is lzw12, compress or gzip
+compare() {
+  local input=$1 rounds=$2 runs=$3
+  shift 3
+  local size names=() commands=() sizes=() memory=() tool
+  size=$(stat -c %s "$input")
+  for tool in "$@"; do
+    case $tool in
+      lzw12)
+        "$lzw12" -c "$input" "$input.lzw" >/dev/null
+        names+=("lzw12 -c" "lzw12 -d")
+        commands+=("$lzw12 -c $input /dev/null" "$lzw12 -d $input.lzw /dev/null")
+        sizes+=("$(stat -c %s "$input.lzw")") ;;
+      compress)
+        compress -b 12 -c "$input" >"$input.Z" || [ $? -eq 2 ] # 2: the output is not smaller
+        names+=("compress -b 12 -c" "compress -d -c")
+        commands+=("compress -b 12 -c $input" "compress -d -c $input.Z")
+        sizes+=("$(stat -c %s "$input.Z")") ;;
+      gzip)
+        gzip -1 -c "$input" >"$input.gz"
+        names+=("gzip -1 -c" "gzip -d -c")
+        commands+=("gzip -1 -c $input" "gzip -d -c $input.gz")
+        sizes+=("$(stat -c %s "$input.gz")") ;;
+    esac
+  done
+  local round
+  for round in $(seq "$rounds"); do
+    # -i: compress exits 2 when its output is not smaller, as on random bytes.
+    hyperfine -N -i --warmup 2 --runs "$runs" --output=null --export-csv "$work/round$round.csv" \
+      "${commands[@]}" >/dev/null 2>"$work/hyperfine.log" || { cat "$work/hyperfine.log" >&2; exit 1; }
+  done
+  local command
+  for command in "${commands[@]}"; do
+    # shellcheck disable=SC2086 # the command is split into its words on purpose
+    memory+=("$( { /usr/bin/time -f %M $command >/dev/null; } 2>&1 | tail -n 1)")
+  done
+  printf '| %-18s | %8s | %14s | %15s | %15s |\n' tool MB/s "lzw12 speed-up" "compressed B" "peak memory KiB"
+  printf '|%s|%s|%s|%s|%s|\n' "--------------------" "----------" "----------------" "-----------------" "-----------------"
+  # Commands go compress, decompress per tool; the rows go all compressions, then all
+  # decompressions, each against lzw12's.
+  head -q -n "$((${#commands[@]} + 1))" "$work"/round*.csv | grep -v '^command,' |
+    awk -F, -v size="$size" -v count="${#commands[@]}" \
+    -v names="$(IFS='|'; echo "${names[*]}")" -v sizes="$(IFS='|'; echo "${sizes[*]}")" \
+    -v memory="$(IFS='|'; echo "${memory[*]}")" '
+    BEGIN { split(names, name, "|"); split(sizes, bytes, "|"); split(memory, peak, "|") }
+    { command = (NR - 1) % count + 1; median[command] += $4; rounds[command]++ }
+    END {
+      for (i = 1; i <= count; i++) rate[i] = size / (median[i] / rounds[i]) / 1e6
+      for (direction = 1; direction <= 2; direction++)
+        for (i = direction; i <= count; i += 2)
+          printf "| %-18s | %8.1f | %13.2fx | %15d | %15d |\n", name[i], rate[i],
+            rate[direction] / rate[i], bytes[int((i + 1) / 2)], peak[i]
+    }'
+  rm -f "$work"/round*.csv "$input".lzw "$input".Z "$input".gz
+}
 
-names=("lzw12 -c" "compress -b 12 -c" "gzip -1 -c" "lzw12 -d" "compress -d -c" "gzip -d -c")
-commands=("$lzw12 -c $input /dev/null" "compress -b 12 -c $input" "gzip -1 -c $input"
-          "$lzw12 -d $work/input.lzw /dev/null" "compress -d -c $work/input.Z" "gzip -d -c $work/input.gz")
-sizes=("$(stat -c %s "$work/input.lzw")" "$(stat -c %s "$work/input.Z")" "$(stat -c %s "$work/input.gz")")
-sizes+=("${sizes[@]}")
-
-# Several rounds over all commands, so that a slow spell of a shared machine does not fall on
-# one tool alone; each tool's figure is the mean of its median per round.
-for round in $(seq "$rounds"); do
-  hyperfine -N --warmup 2 --runs "$runs" --output=null --export-csv "$work/round$round.csv" \
-    "${commands[@]}" >/dev/null 2>"$work/hyperfine.log" || { cat "$work/hyperfine.log" >&2; exit 1; }
-done
-
-memory=()
-for command in "${commands[@]}"; do
-  # shellcheck disable=SC2086 # the command is split into its words on purpose
-  memory+=("$( { /usr/bin/time -f %M $command >/dev/null; } 2>&1 | tail -n 1)")
-done
-
-echo "input: $source_note, $size bytes; $rounds rounds of $runs runs; outputs to /dev/null"
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"
-printf '| %-18s | %8s | %14s | %15s | %15s |\n' tool MB/s "lzw12 speed-up" "compressed B" "peak memory KiB"
-printf '|%s|%s|%s|%s|%s|\n' "--------------------" "----------" "----------------" "-----------------" "-----------------"
-cat "$work"/round*.csv | grep -v '^command,' | awk -F, -v size="$size" -v count="${#commands[@]}" \
-  -v names="$(IFS='|'; echo "${names[*]}")" -v sizes="$(IFS='|'; echo "${sizes[*]}")" \
-  -v memory="$(IFS='|'; echo "${memory[*]}")" '
-  BEGIN { split(names, name, "|"); split(sizes, bytes, "|"); split(memory, peak, "|") }
-  { tool = (NR - 1) % count + 1; median[tool] += $4; rounds[tool]++ }
-  END {
-    for (i = 1; i <= count; i++) rate[i] = size / (median[i] / rounds[i]) / 1e6
-    for (i = 1; i <= count; i++) {
-      base = i <= 3 ? rate[1] : rate[4]
-      printf "| %-18s | %8.1f | %13.2fx | %15d | %15d |\n", name[i], rate[i], base / rate[i], bytes[i], peak[i]
-    }
-  }'
+echo
+echo "input: $source_note, $size bytes; $rounds rounds of $runs runs; outputs to /dev/null"
+compare "$input" "$rounds" "$runs" lzw12 compress gzip
+rm -f "$input"
+
+# Classes of data where strings behave unlike the corpus average: very long (zero bytes),
+# long and regular (numbers), and never more than two bytes (random bytes).
+class_rounds=${CLASS_ROUNDS:-3}
+class_runs=${CLASS_RUNS:-4}
+head -c 200000000 /dev/zero >"$work/zeros"
+seq 1 8000000 >"$work/numbers"
+head -c 30000000 /dev/urandom >"$work/random"
+for class in "zeros:200 MB of zero bytes" "numbers:seq 1 8000000" "random:30 MB of random bytes"; do
+  echo
+  echo "input: ${class#*:}; $class_rounds rounds of $class_runs runs; outputs to /dev/null"
+  compare "$work/${class%%:*}" "$class_rounds" "$class_runs" lzw12 compress
+  rm -f "$work/${class%%:*}"
+done
