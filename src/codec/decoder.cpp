@@ -20,15 +20,9 @@ constexpr std::size_t FAST_COPY_BYTES = 16;
 static_assert(output_window::RESERVE_BYTES >= MAX_STRING_BYTES + FAST_COPY_BYTES);
 constexpr std::size_t BATCH_CODES = 4096;
 
-// Every byte value in order, and room for a fast copy from the last one: the source of the
-// single-byte codes.
-constexpr auto ALL_BYTES = [] {
-  std::array<std::uint8_t, FIRST_NEW_CODE + FAST_COPY_BYTES> bytes{};
-  for (std::size_t value = 0; value < FIRST_NEW_CODE; ++value) {
-    bytes[value] = static_cast<std::uint8_t>(value);
-  }
-  return bytes;
-}();
+static_assert(output_window::LEAD_BYTES >= FIRST_NEW_CODE - 1 + FAST_COPY_BYTES);
+// An entry's offset once its bytes have left the window.
+constexpr std::int32_t GONE = -1;
 
 // A short string is moved as one block of FAST_COPY_BYTES: its own bytes lie wholly before
 // `target`, so they arrive intact, and what lands past its end is written over by the
@@ -55,7 +49,11 @@ bool unusable(std::span<std::byte> buffer) {
 // so decoding waits for a caller that takes little output at a time.
 struct decoder::state {
   state() {
-    table.length.fill(1); // the single bytes; the entries get theirs as they are defined
+    // The single bytes, in the window's lead; the entries get theirs as they are defined.
+    table.length.fill(1);
+    for (code value = 0; value < FIRST_NEW_CODE; ++value) {
+      table.position[value] = value;
+    }
   }
 
   // Decodes batched codes into the window until the batch is done, the window needs room,
@@ -68,7 +66,7 @@ struct decoder::state {
   // The state of the loop lives in locals rather than in the object: every byte stored could
   // otherwise alias it and force it back to memory.
   void decode() {
-    std::uint8_t* const data = window.start();
+    const std::uint8_t* const base = window.base();
     const std::uint8_t* const room_end = window.room_end();
     std::uint8_t* write = write_at;
     code next_code = next_entry;
@@ -81,7 +79,7 @@ struct decoder::state {
     std::size_t taken = batch_next;
     for (; taken < batch_size && write <= room_end; ++taken) {
       const code value = batch[taken];
-      const auto position = static_cast<std::int32_t>(write - data);
+      const auto position = static_cast<std::int32_t>(write - base);
       if (starting) {
         if (value >= FIRST_NEW_CODE) {
           broken = true;
@@ -97,14 +95,11 @@ struct decoder::state {
       std::size_t length = 0;
       if (value < known_limit) [[likely]] {
         length = table.length[value];
-        // A single byte comes from the table of all bytes, an entry from where it was last
-        // written; selected rather than branched on, as the two are mixed at random.
-        const bool single = value < FIRST_NEW_CODE;
-        const std::int32_t at = single ? 0 : table.position[value];
+        const std::int32_t at = table.position[value];
         if (at < 0) [[unlikely]] {
           rebuild_string(value, write);
         } else {
-          copy_string(single ? ALL_BYTES.data() + value : data + at, length, write);
+          copy_string(base + at, length, write);
         }
       } else if (value == RESET_CODE) {
         next_code = FIRST_NEW_CODE;
@@ -115,7 +110,7 @@ struct decoder::state {
         // The entry being defined: the previous string plus its own first byte. The copy
         // overlaps itself by design, so it goes byte by byte.
         length = old_length + 1;
-        const std::uint8_t* const source = data + old_position;
+        const std::uint8_t* const source = base + old_position;
         for (std::size_t i = 0; i < length; ++i) {
           write[i] = source[i];
         }
@@ -165,8 +160,10 @@ struct decoder::state {
   // entries move back with the bytes kept.
   void make_room() {
     const auto moved = static_cast<std::int32_t>(window.make_room(write_at));
+    constexpr auto window_start = static_cast<std::int32_t>(output_window::LEAD_BYTES);
     for (code entry = FIRST_NEW_CODE; entry < next_entry; ++entry) {
-      table.position[entry] -= moved;
+      const std::int32_t kept = table.position[entry] - moved;
+      table.position[entry] = kept < window_start ? GONE : kept;
     }
     previous_position -= moved;
   }

@@ -3,6 +3,10 @@
 // from where they were last written. The decoder keeps the write pointer itself, so that it
 // stays in a register while bytes are stored, and the offsets of what it wants to copy, which
 // it moves back at each make_room().
+//
+// Before the window's start lies a lead that holds every byte value in order, never written
+// over: a single-byte string is copied from there like any other, from an offset that never
+// moves, so the decoder does not tell the two apart.
 #pragma once
 
 #include <algorithm>
@@ -20,14 +24,21 @@ public:
   // Room that make_room() guarantees: the longest string plus the overshoot of a fast copy.
   static constexpr std::size_t RESERVE_BYTES = 4096;
 
-  output_window() : data_(std::make_unique_for_overwrite<std::uint8_t[]>(CAPACITY)) {}
+  // The lead: byte value v at base() + v, then room for the overshoot of a fast copy of 255.
+  static constexpr std::size_t LEAD_BYTES = 256 + 16;
 
-  [[nodiscard]] std::uint8_t* start() const { return data_.get(); }
-  // Writing beyond this point needs make_room() first.
-  [[nodiscard]] const std::uint8_t* room_end() const {
-    return data_.get() + CAPACITY - RESERVE_BYTES;
+  output_window() : lead_(std::make_unique_for_overwrite<std::uint8_t[]>(LEAD_BYTES + CAPACITY)) {
+    for (std::size_t value = 0; value < LEAD_BYTES; ++value) {
+      lead_[value] = static_cast<std::uint8_t>(value);
+    }
   }
-  [[nodiscard]] const std::uint8_t* end() const { return data_.get() + CAPACITY; }
+
+  // Where offsets count from: the lead, then the window from LEAD_BYTES on.
+  [[nodiscard]] const std::uint8_t* base() const { return lead_.get(); }
+  [[nodiscard]] std::uint8_t* start() const { return lead_.get() + LEAD_BYTES; }
+  // Writing beyond this point needs make_room() first.
+  [[nodiscard]] const std::uint8_t* room_end() const { return start() + CAPACITY - RESERVE_BYTES; }
+  [[nodiscard]] const std::uint8_t* end() const { return start() + CAPACITY; }
 
   // Copies what it can of the bytes written before `write` and not yet handed out to
   // `target`, which has room for `room`; returns how many.
@@ -46,15 +57,15 @@ public:
   // everything kept has moved back.
   [[nodiscard]] std::size_t make_room(std::uint8_t*& write) {
     LZW12_ASSERT(write > room_end() && write <= end() && all_handed_out(write));
-    const std::size_t dropped = static_cast<std::size_t>(write - data_.get()) - KEPT;
-    std::memmove(data_.get(), data_.get() + dropped, KEPT);
-    write = data_.get() + KEPT;
+    const std::size_t dropped = static_cast<std::size_t>(write - start()) - KEPT;
+    std::memmove(start(), start() + dropped, KEPT);
+    write = start() + KEPT;
     handed_ = write;
     return dropped;
   }
 
   // Back to empty, for a new stream.
-  void clear() { handed_ = data_.get(); }
+  void clear() { handed_ = start(); }
 
 private:
   static constexpr std::size_t CAPACITY = std::size_t{1} << 20;
@@ -63,8 +74,8 @@ private:
   static constexpr std::size_t KEPT = std::size_t{256} << 10;
   static_assert(KEPT >= RESERVE_BYTES && KEPT <= CAPACITY - RESERVE_BYTES);
 
-  std::unique_ptr<std::uint8_t[]> data_;
-  const std::uint8_t* handed_ = data_.get();
+  std::unique_ptr<std::uint8_t[]> lead_;
+  const std::uint8_t* handed_ = start();
 };
 
 } // namespace lzw12
