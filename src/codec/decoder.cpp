@@ -64,7 +64,8 @@ struct decoder::state {
   // table is full only RESET_CODE may follow, which is why it is tested first.
   //
   // The state of the loop lives in locals rather than in the object: every byte stored could
-  // otherwise alias it and force it back to memory.
+  // otherwise alias it and force it back to memory. The previous string always ends where the
+  // next one is written, so its offset is never kept.
   void decode() {
     const std::uint8_t* const base = window.base();
     const std::uint8_t* const room_end = window.room_end();
@@ -72,74 +73,79 @@ struct decoder::state {
     code next_code = next_entry;
     code known_limit = known_below;
     code old = previous;
-    std::int32_t old_position = previous_position;
     std::size_t old_length = previous_length;
     bool starting = block_starting;
 
-    std::size_t taken = batch_next;
-    for (; taken < batch_size && write <= room_end; ++taken) {
-      const code value = batch[taken];
-      const auto position = static_cast<std::int32_t>(write - base);
+    const code* const first = batch.data() + batch_next;
+    const code* const last = batch.data() + batch_size;
+    const code* next = first;
+    while (next != last && write <= room_end) {
       if (starting) {
+        const code value = *next;
         if (value >= FIRST_NEW_CODE) {
           broken = true;
           break;
         }
+        ++next;
         starting = false;
         old = value;
-        old_position = position;
         old_length = 1;
         *write++ = static_cast<std::uint8_t>(value);
-        continue;
       }
-      std::size_t length = 0;
-      if (value < known_limit) [[likely]] {
-        length = table.length[value];
-        const std::int32_t at = table.position[value];
-        if (at < 0) [[unlikely]] {
-          rebuild_string(value, write);
+      for (; next != last && write <= room_end; ++next) {
+        const code value = *next;
+        std::size_t length = 0;
+        if (value < known_limit) [[likely]] {
+          length = table.length[value];
+          const std::int32_t at = table.position[value];
+          if (at < 0) [[unlikely]] {
+            rebuild_string(value, write);
+          } else {
+            copy_string(base + at, length, write);
+          }
+        } else if (value == RESET_CODE) {
+          next_code = FIRST_NEW_CODE;
+          known_limit = FIRST_NEW_CODE;
+          starting = true;
+          ++next;
+          break;
+        } else if (value == next_code) {
+          // The entry being defined: the previous string plus its own first byte. The copy
+          // overlaps itself by design, so it goes byte by byte.
+          length = old_length + 1;
+          const std::uint8_t* const source = write - old_length;
+          for (std::size_t i = 0; i < length; ++i) {
+            write[i] = source[i];
+          }
         } else {
-          copy_string(base + at, length, write);
+          broken = true;
+          break;
         }
-      } else if (value == RESET_CODE) {
-        next_code = FIRST_NEW_CODE;
-        known_limit = FIRST_NEW_CODE;
-        starting = true;
-        continue;
-      } else if (value == next_code) {
-        // The entry being defined: the previous string plus its own first byte. The copy
-        // overlaps itself by design, so it goes byte by byte.
-        length = old_length + 1;
-        const std::uint8_t* const source = base + old_position;
-        for (std::size_t i = 0; i < length; ++i) {
-          write[i] = source[i];
-        }
-      } else {
-        broken = true;
+        // The window's reserve took the string and the overshoot of its copy.
+        LZW12_ASSERT(write + length + FAST_COPY_BYTES <= window.end());
+        table.prefix[next_code] = static_cast<std::uint16_t>(old);
+        table.last_byte[next_code] = *write;
+        table.length[next_code] = static_cast<std::uint16_t>(old_length + 1);
+        table.position[next_code] = static_cast<std::int32_t>(write - base - old_length);
+        ++next_code;
+        known_limit = next_code < TABLE_CAPACITY ? next_code : 0;
+        write += length;
+        old = value;
+        old_length = length;
+      }
+      if (broken) {
         break;
       }
-      // The window's reserve took the string and the overshoot of its copy.
-      LZW12_ASSERT(write + length + FAST_COPY_BYTES <= window.end());
-      table.prefix[next_code] = static_cast<std::uint16_t>(old);
-      table.last_byte[next_code] = *write;
-      table.length[next_code] = static_cast<std::uint16_t>(old_length + 1);
-      table.position[next_code] = old_position;
-      ++next_code;
-      known_limit = next_code < TABLE_CAPACITY ? next_code : 0;
-      write += length;
-      old = value;
-      old_position = position;
-      old_length = length;
     }
     // A code that breaks the stream was read, so it counts.
-    codes_read += taken - batch_next + (broken ? 1 : 0);
-    batch_next = broken ? batch_size : taken;
+    const auto taken = static_cast<std::size_t>(next - first);
+    codes_read += taken + (broken ? 1 : 0);
+    batch_next = broken ? batch_size : batch_next + taken;
 
     write_at = write;
     next_entry = next_code;
     known_below = known_limit;
     previous = old;
-    previous_position = old_position;
     previous_length = old_length;
     block_starting = starting;
   }
@@ -165,7 +171,6 @@ struct decoder::state {
       const std::int32_t kept = table.position[entry] - moved;
       table.position[entry] = kept < window_start ? GONE : kept;
     }
-    previous_position -= moved;
   }
 
   // Both calls: hand out, take codes, decode, hand out again, for as long as the output has
@@ -225,7 +230,6 @@ struct decoder::state {
     next_entry = FIRST_NEW_CODE;
     known_below = FIRST_NEW_CODE;
     previous = NO_CODE;
-    previous_position = 0;
     previous_length = 0;
     block_starting = true;
     broken = false;
@@ -247,7 +251,6 @@ struct decoder::state {
   // but RESET_CODE may follow.
   code known_below = FIRST_NEW_CODE;
   code previous = NO_CODE;
-  std::int32_t previous_position = 0;
   std::size_t previous_length = 0;
   bool block_starting = true; // the next code starts a block and defines nothing
   bool broken = false;        // a code broke the stream; nothing after it is decoded
