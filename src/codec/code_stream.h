@@ -41,6 +41,28 @@ inline constexpr code WRITER_RESET = -2;
   return (codes * CODE_BITS + 7) / 8 + 1 + sizeof(std::uint64_t);
 }
 
+// Eight bytes as a little-endian number, either way.
+inline void store_little_endian(std::uint8_t* target, std::uint64_t bits) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(target, &bits, sizeof bits);
+  } else {
+    for (std::size_t i = 0; i < sizeof bits; ++i) {
+      target[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+    }
+  }
+}
+inline std::uint64_t load_little_endian(const std::uint8_t* source) {
+  std::uint64_t bits = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&bits, source, sizeof bits);
+  } else {
+    for (std::size_t i = 0; i < sizeof bits; ++i) {
+      bits |= std::uint64_t{source[i]} << (8 * i);
+    }
+  }
+  return bits;
+}
+
 // Where a code_writer stands: the bits not yet written and the byte they go to. A loop that
 // appends many codes holds one as a local, so this state stays in registers.
 class code_cursor {
@@ -80,16 +102,6 @@ public:
 
 private:
   friend class code_writer;
-
-  static void store_little_endian(std::uint8_t* target, std::uint64_t bits) {
-    if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(target, &bits, sizeof bits);
-    } else {
-      for (std::size_t i = 0; i < sizeof bits; ++i) {
-        target[i] = static_cast<std::uint8_t>(bits >> (8 * i));
-      }
-    }
-  }
 
   std::uint64_t accumulator_ = 0; // bits not yet written, the next one at bit 0
   int pending_ = 0;               // how many bits of accumulator_ are in use, 0 to 7
@@ -178,6 +190,18 @@ public:
       // The piece's pointer stays in a local: the stores of codes could alias the member.
       if (left_ == 0) {
         const std::uint8_t* next = next_;
+        // Four codes from one eight-byte load while eight bytes remain; six of them are used.
+        const auto remaining = static_cast<std::size_t>(end_ - next);
+        const std::size_t groups = remaining < sizeof(std::uint64_t)
+                                       ? 0
+                                       : std::min((remaining - 2) / 6, (max - count) / 4);
+        for (std::size_t group = 0; group < groups; ++group, next += 6, count += 4) {
+          const std::uint64_t bits = load_little_endian(next);
+          codes[count] = static_cast<code>(bits & RESET_CODE);
+          codes[count + 1] = static_cast<code>((bits >> CODE_BITS) & RESET_CODE);
+          codes[count + 2] = static_cast<code>((bits >> (2 * CODE_BITS)) & RESET_CODE);
+          codes[count + 3] = static_cast<code>((bits >> (3 * CODE_BITS)) & RESET_CODE);
+        }
         const std::size_t pairs =
             std::min(static_cast<std::size_t>(end_ - next) / 3, (max - count) / 2);
         for (std::size_t pair = 0; pair < pairs; ++pair, next += 3, count += 2) {
