@@ -25,7 +25,7 @@ std::vector<code> read_all_codes(const bytes& content) {
   }
   // Reading in batches from pieces of any size gives the same codes: the bits of a code cut
   // between two pieces are kept.
-  for (const std::size_t batch_size : {1, 2, 3, 4096}) {
+  for (const std::size_t batch_size : {1, 2, 3, 5, 7, 4096}) {
     for (const std::size_t piece_size : {std::size_t{1}, std::size_t{2}, std::size_t{5},
                                          std::max<std::size_t>(content.size(), 1)}) {
       code_reader reader;
