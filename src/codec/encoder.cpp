@@ -18,14 +18,14 @@ namespace {
 constexpr std::size_t RUN_BYTES = 4096;
 // Each byte of a run ends at most one string, and a block close adds two codes.
 constexpr std::size_t MAX_RUN_CODES = RUN_BYTES + 2;
-// Whether a byte ends the current string is predictable where strings nearly always end
-// (random or compressed data) and where they nearly never do (long runs, numbers, repeated
-// records): there the next run is matched by branching. A run whose strings end at between a
-// quarter and three quarters of its bytes, as text does, is as good as random to the branch
-// predictor, and the next run is matched by selecting.
-constexpr std::size_t PREDICTABLE_BELOW = 4; // ends under one byte in four
-constexpr std::size_t PREDICTABLE_NUMERATOR = 3;
-constexpr std::size_t PREDICTABLE_DENOMINATOR = 4; // ends at three bytes in four or more
+// Whether a byte ends the current string is predictable where strings nearly never end (long
+// runs, numbers, repeated records) and where they nearly always do (random or compressed
+// data): there the next run is matched by branching on the likely outcome. A run whose
+// strings end at between a quarter and three quarters of its bytes, as text does, is as good
+// as random to the branch predictor, and the next run is matched by selecting.
+constexpr std::size_t GOING_ON_BELOW = 4; // ends under one byte in four
+constexpr std::size_t ENDING_NUMERATOR = 3;
+constexpr std::size_t ENDING_DENOMINATOR = 4; // ends at three bytes in four or more
 
 enum class phase { taking, finishing, finished };
 
@@ -45,9 +45,17 @@ struct encoder::state {
     }
     std::uint16_t* codes = run_codes.data();
     while (next != end) {
-      next = predictable
-                 ? index.extend<string_index::matching::branching>(next, end, current, codes)
-                 : index.extend<string_index::matching::selecting>(next, end, current, codes);
+      switch (mode) {
+      case string_index::matching::selecting:
+        next = index.extend<string_index::matching::selecting>(next, end, current, codes);
+        break;
+      case string_index::matching::going_on:
+        next = index.extend<string_index::matching::going_on>(next, end, current, codes);
+        break;
+      case string_index::matching::ending:
+        next = index.extend<string_index::matching::ending>(next, end, current, codes);
+        break;
+      }
       if (index.full()) {
         *codes++ = static_cast<std::uint16_t>(current);
         *codes++ = RESET_CODE;
@@ -58,8 +66,13 @@ struct encoder::state {
     w = current;
     const auto count = static_cast<std::size_t>(codes - run_codes.data());
     LZW12_ASSERT(count <= MAX_RUN_CODES);
-    predictable = count * PREDICTABLE_BELOW < run_bytes ||
-                  count * PREDICTABLE_DENOMINATOR >= run_bytes * PREDICTABLE_NUMERATOR;
+    if (count * GOING_ON_BELOW < run_bytes) {
+      mode = string_index::matching::going_on;
+    } else if (count * ENDING_DENOMINATOR >= run_bytes * ENDING_NUMERATOR) {
+      mode = string_index::matching::ending;
+    } else {
+      mode = string_index::matching::selecting;
+    }
     return count;
   }
 
@@ -93,7 +106,7 @@ struct encoder::state {
   string_index index;
   code_writer writer;
   code w = NO_CODE;
-  bool predictable = false; // the next run is matched by branching
+  string_index::matching mode = string_index::matching::selecting; // for the next run
   phase stage = phase::taking;
   std::uint64_t taken = 0;
   std::array<std::uint16_t, MAX_RUN_CODES> run_codes{};
@@ -178,7 +191,7 @@ void encoder::reset() {
   s.index.reset();
   [[maybe_unused]] const status cleared = s.writer.write_code(WRITER_RESET);
   s.w = NO_CODE;
-  s.predictable = false;
+  s.mode = string_index::matching::selecting;
   s.stage = phase::taking;
   s.taken = 0;
   s.held_next = 0;

@@ -5,10 +5,27 @@
 
 namespace lzw12 {
 
+namespace {
+
+// The value as it is, computed on its own: keeps the compiler from folding it back into the
+// current string, which would put one more operation on the chain of lookups.
+std::uint32_t off_the_chain(std::uint32_t value) {
+#if defined(__GNUC__)
+  asm("" : "+r"(value)); // NOLINT(hicpp-no-assembler)
+#endif
+  return value;
+}
+
+} // namespace
+
 template <string_index::matching mode>
 const std::uint8_t* string_index::extend(const std::uint8_t* next, const std::uint8_t* const end,
                                          code& w, std::uint16_t*& codes) {
-  auto current = static_cast<std::uint32_t>(w);
+  // The current string is `link ^ last_byte`: the low bits of the slot the previous lookup
+  // read, and the byte it looked up. The next home slot is then
+  // (BYTE_SHARES[byte] ^ last_byte) ^ link, whose first half does not wait for the lookup.
+  std::uint32_t link = static_cast<std::uint32_t>(w);
+  std::uint32_t last_byte = 0;
   auto next_code = static_cast<std::uint32_t>(next_code_);
   std::uint16_t* out = codes;
   // Each byte adds at most one entry, so up to `stop` the table cannot fill.
@@ -20,12 +37,13 @@ const std::uint8_t* string_index::extend(const std::uint8_t* next, const std::ui
     const std::uint8_t* const stop = next + std::min(static_cast<std::size_t>(end - next), room);
     while (next != stop) {
       const std::uint32_t byte = *next++;
-      // The entry of string(current) + byte, less its code: what a matching slot holds.
+      const std::uint32_t current = link ^ last_byte;
+      // The entry of string(current) + byte, less its link: what a matching slot holds.
       const std::uint32_t wanted = ((current << 8) | byte) << CODE_BITS;
-      std::uint32_t slot = home_slot(current, byte);
+      std::uint32_t slot = off_the_chain(BYTE_SHARES[byte] ^ last_byte) ^ link;
       std::uint32_t entry = slots_[slot];
       if constexpr (mode == matching::selecting) {
-        // A slot matches when it differs from `wanted` in its code bits only. One branch for
+        // A slot matches when it differs from `wanted` in its link bits only. One branch for
         // "occupied by another string", which is rarely taken.
         while ((static_cast<std::uint64_t>(entry) * ((entry - wanted) >> CODE_BITS)) != 0) {
           slot = (slot + 1) & SLOT_MASK;
@@ -33,32 +51,45 @@ const std::uint8_t* string_index::extend(const std::uint8_t* next, const std::ui
         }
         // All ones when the slot is free, that is when the string ends here.
         const std::uint64_t ends = 0 - std::uint64_t{entry < 1};
-        slots_[slot] = entry | (static_cast<std::uint32_t>(ends) & (wanted | next_code));
+        slots_[slot] =
+            entry | (static_cast<std::uint32_t>(ends) & (wanted | link_of(next_code, byte)));
         slot_of_code_[next_code] = static_cast<std::uint16_t>(slot);
         next_code -= static_cast<std::uint32_t>(ends);
         *out = static_cast<std::uint16_t>(current);
         out -= static_cast<std::ptrdiff_t>(ends);
-        // A found code is 256 or more, above any byte; a free slot reads as 0.
-        current = std::max(entry & RESET_CODE, byte);
+        // A free slot's link is 0, which leaves the byte alone as the new string.
+        link = entry & LINK_MASK;
+        last_byte = byte;
       } else {
-        // Each outcome a branch of its own, the string found at its home slot first.
-        while ((entry - wanted) >> CODE_BITS != 0 && entry != EMPTY) {
-          slot = (slot + 1) & SLOT_MASK;
-          entry = slots_[slot];
+        // The likely outcome at the home slot first, then each outcome a branch of its own.
+        // A found link is 256 or more, which tells a found string from a free slot even for
+        // the key (0, 0).
+        if constexpr (mode == matching::going_on) {
+          if (entry - (wanted + FIRST_NEW_CODE) < LINK_MASK + 1 - FIRST_NEW_CODE) [[likely]] {
+            link = entry & LINK_MASK;
+            last_byte = byte;
+            continue;
+          }
         }
-        if (entry != EMPTY) [[likely]] {
-          current = entry & RESET_CODE;
-          continue;
+        // In `ending`, a free home slot, the likely outcome, needs no probing.
+        if (mode != matching::ending || entry != EMPTY) {
+          while ((entry - wanted) >> CODE_BITS != 0 && entry != EMPTY) {
+            slot = (slot + 1) & SLOT_MASK;
+            entry = slots_[slot];
+          }
         }
-        slots_[slot] = wanted | next_code;
-        slot_of_code_[next_code] = static_cast<std::uint16_t>(slot);
-        ++next_code;
-        *out++ = static_cast<std::uint16_t>(current);
-        current = byte;
+        if (entry == EMPTY) {
+          slots_[slot] = wanted | link_of(next_code, byte);
+          slot_of_code_[next_code] = static_cast<std::uint16_t>(slot);
+          ++next_code;
+          *out++ = static_cast<std::uint16_t>(current);
+        }
+        link = entry & LINK_MASK;
+        last_byte = byte;
       }
     }
   }
-  w = static_cast<code>(current);
+  w = static_cast<code>(link ^ last_byte);
   next_code_ = static_cast<code>(next_code);
   codes = out;
   return next;
@@ -68,7 +99,10 @@ template const std::uint8_t*
 string_index::extend<string_index::matching::selecting>(const std::uint8_t*, const std::uint8_t*,
                                                         code&, std::uint16_t*&);
 template const std::uint8_t*
-string_index::extend<string_index::matching::branching>(const std::uint8_t*, const std::uint8_t*,
-                                                        code&, std::uint16_t*&);
+string_index::extend<string_index::matching::going_on>(const std::uint8_t*, const std::uint8_t*,
+                                                       code&, std::uint16_t*&);
+template const std::uint8_t*
+string_index::extend<string_index::matching::ending>(const std::uint8_t*, const std::uint8_t*,
+                                                     code&, std::uint16_t*&);
 
 } // namespace lzw12

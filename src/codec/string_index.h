@@ -24,14 +24,12 @@ public:
   // next entry, and the byte alone is the new `w`. Stops at `end`, or as soon as the table is
   // full, and returns where it stopped. Writes at most one code per byte consumed.
   //
-  // The two modes give the same result. On text, whether a string goes on is as good as
-  // random, so `selecting` computes both outcomes and selects without a branch: the slot is
-  // rewritten either way, the code is stored either way and kept only when the string ended,
-  // and the entry count moves on only for a new entry. Where nearly every byte ends a string
-  // (compressed or random data) or nearly none does (long runs, numbers) the branch nearly
-  // always goes the same way, and `branching`, which does only the work of the outcome at
-  // hand, is faster.
-  enum class matching { selecting, branching };
+  // The modes give the same result. On text, whether a string goes on is as good as random,
+  // so `selecting` does the work of both outcomes and keeps one without a branch. Where
+  // nearly every byte extends the string (long runs, numbers) or nearly every byte ends it
+  // (compressed or random data), the branch nearly always goes the same way: `going_on` and
+  // `ending` do only the work of the outcome at hand, and test for the likely one first.
+  enum class matching { selecting, going_on, ending };
   template <matching mode>
   const std::uint8_t* extend(const std::uint8_t* next, const std::uint8_t* end, code& w,
                              std::uint16_t*& codes);
@@ -51,15 +49,24 @@ private:
   static constexpr std::uint32_t SLOT_COUNT = 1U << SLOT_BITS;
   static constexpr std::uint32_t SLOT_MASK = SLOT_COUNT - 1;
   static constexpr std::uint32_t HASH_MULTIPLIER = 0x9E3779B1U; // Fibonacci hashing
-  // A slot holds key << CODE_BITS | code; no entry has code 0, so 0 marks a free slot.
+  // A slot holds key << CODE_BITS | link, where the key is prefix << 8 | byte and the link is
+  // code ^ byte: xor with the byte just looked up gives the code of a found string, and a free
+  // slot, all 0, gives the byte itself. Codes are 256 or more, so no link and no slot in use
+  // is 0.
   static constexpr std::uint32_t EMPTY = 0;
+  static constexpr std::uint32_t LINK_MASK = (1U << CODE_BITS) - 1;
+  static constexpr std::uint32_t link_of(std::uint32_t entry, std::uint32_t byte) {
+    return entry ^ byte;
+  }
   static_assert(SLOT_COUNT >= 4 * TABLE_CAPACITY, "keep the load under one quarter");
 
-  // Each lookup's prefix comes from the one before, so that is the path to keep short: the
-  // byte's share comes from a table while the previous lookup is still loading, and the
-  // prefix goes in with one xor. The share spreads the entries of each prefix over the slots;
-  // the prefix, below 4,096, only moves them within a share's neighbourhood, which keeps one
-  // byte's strings close together. Both stay below SLOT_COUNT, so the slot needs no mask.
+  // Each lookup's prefix comes from the one before, so that is the path to keep short. The
+  // home slot is BYTE_SHARES[byte] ^ prefix, and the prefix is the previous link ^ its byte:
+  // the byte's share and the previous byte are xored while the previous lookup is loading,
+  // and only the link then goes in, with one xor after its mask. The share spreads the
+  // entries of each prefix over the slots; the prefix, below 4,096, only moves them within a
+  // share's neighbourhood, which keeps one byte's strings close together. Both stay below
+  // SLOT_COUNT, so the slot needs no mask.
   static_assert(TABLE_CAPACITY < SLOT_COUNT);
   static constexpr auto BYTE_SHARES = [] {
     std::array<std::uint16_t, FIRST_NEW_CODE> shares{};
@@ -68,9 +75,6 @@ private:
     }
     return shares;
   }();
-  static std::uint32_t home_slot(std::uint32_t prefix, std::uint32_t byte) {
-    return BYTE_SHARES[byte] ^ prefix;
-  }
 
   code next_code_ = FIRST_NEW_CODE;
   std::array<std::uint32_t, SLOT_COUNT> slots_{};
