@@ -94,6 +94,25 @@ TEST(against_model, sizes_around_block_boundaries) {
     }
   }
 }
+
+// Long runs of a byte, 0 or 1, between stretches of random bytes, over more blocks than the
+// compressor numbers them by: the runs are matched two bytes a step, and nothing of that may
+// carry over from one block to another.
+TEST(against_model, long_runs_over_many_blocks) {
+  generator random(12);
+  bytes input;
+  for (int stretch = 0; stretch < 280; ++stretch) {
+    input.insert(input.end(), 20000, static_cast<std::uint8_t>(random() % 2));
+    const bytes noise = random_input(random, 4000);
+    input.insert(input.end(), noise.begin(), noise.end());
+  }
+  const model_encoding model = model_encode(input);
+  ASSERT_GT(model.block_ends.size(), 256U);
+  const codec_run compressed = run_compress(input);
+  ASSERT_EQ(compressed.result, STATUS_OK);
+  ASSERT_TRUE(compressed.output == model_pack(model.codes));
+}
+
 // Well-formed code streams drawn at random, decoded by the codec and by the model. Each code
 // after a block's first is the entry being defined (strings grow by one byte), one of the
 // newest entries, any older entry of the block, or a single byte, with the row's weights in

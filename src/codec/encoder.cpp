@@ -23,7 +23,8 @@ constexpr std::size_t MAX_RUN_CODES = RUN_BYTES + 2;
 // data): there the next run is matched by branching on the likely outcome. A run whose
 // strings end at between a quarter and three quarters of its bytes, as text does, is as good
 // as random to the branch predictor, and the next run is matched by selecting.
-constexpr std::size_t GOING_ON_BELOW = 4; // ends under one byte in four
+constexpr std::size_t GOING_ON_BELOW = 4;   // ends under one byte in four
+constexpr std::size_t GOING_FAR_BELOW = 16; // under one in sixteen: two bytes a step
 constexpr std::size_t ENDING_NUMERATOR = 3;
 constexpr std::size_t ENDING_DENOMINATOR = 4; // ends at three bytes in four or more
 
@@ -52,6 +53,9 @@ struct encoder::state {
       case string_index::matching::going_on:
         next = index.extend<string_index::matching::going_on>(next, end, current, codes);
         break;
+      case string_index::matching::going_far:
+        next = index.extend<string_index::matching::going_far>(next, end, current, codes);
+        break;
       case string_index::matching::ending:
         next = index.extend<string_index::matching::ending>(next, end, current, codes);
         break;
@@ -66,7 +70,9 @@ struct encoder::state {
     w = current;
     const auto count = static_cast<std::size_t>(codes - run_codes.data());
     LZW12_ASSERT(count <= MAX_RUN_CODES);
-    if (count * GOING_ON_BELOW < run_bytes) {
+    if (count * GOING_FAR_BELOW < run_bytes) {
+      mode = string_index::matching::going_far;
+    } else if (count * GOING_ON_BELOW < run_bytes) {
       mode = string_index::matching::going_on;
     } else if (count * ENDING_DENOMINATOR >= run_bytes * ENDING_NUMERATOR) {
       mode = string_index::matching::ending;

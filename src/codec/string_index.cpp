@@ -26,6 +26,9 @@ const std::uint8_t* string_index::extend(const std::uint8_t* next, const std::ui
   // (BYTE_SHARES[byte] ^ last_byte) ^ link, whose first half does not wait for the lookup.
   std::uint32_t link = static_cast<std::uint32_t>(w);
   std::uint32_t last_byte = 0;
+  // In `going_far`, the current string's prefix and last byte, when known, for the pairs.
+  std::uint32_t parent = NO_PARENT;
+  std::uint32_t parent_byte = 0;
   auto next_code = static_cast<std::uint32_t>(next_code_);
   std::uint16_t* out = codes;
   // Each byte adds at most one entry, so up to `stop` the table cannot fill.
@@ -36,6 +39,23 @@ const std::uint8_t* string_index::extend(const std::uint8_t* next, const std::ui
     }
     const std::uint8_t* const stop = next + std::min(static_cast<std::size_t>(end - next), room);
     while (next != stop) {
+      if constexpr (mode == matching::going_far) {
+        // Two bytes at once where the string goes on by both.
+        if (stop - next >= 2) {
+          const std::uint32_t current = link ^ last_byte;
+          const std::uint32_t first = next[0];
+          const std::uint32_t second = next[1];
+          const std::uint64_t pair = pairs_[pair_home(current, first, second)];
+          if (pair >> PAIR_KEY_SHIFT == pair_key(current, first, second)) {
+            parent = (pair >> CODE_BITS) & LINK_MASK;
+            parent_byte = second;
+            link = pair & LINK_MASK;
+            last_byte = 0;
+            next += 2;
+            continue;
+          }
+        }
+      }
       const std::uint32_t byte = *next++;
       const std::uint32_t current = link ^ last_byte;
       // The entry of string(current) + byte, less its link: what a matching slot holds.
@@ -64,8 +84,10 @@ const std::uint8_t* string_index::extend(const std::uint8_t* next, const std::ui
         // The likely outcome at the home slot first, then each outcome a branch of its own.
         // A found link is 256 or more, which tells a found string from a free slot even for
         // the key (0, 0).
-        if constexpr (mode == matching::going_on) {
+        if constexpr (mode == matching::going_on || mode == matching::going_far) {
           if (entry - (wanted + FIRST_NEW_CODE) < LINK_MASK + 1 - FIRST_NEW_CODE) [[likely]] {
+            parent = current;
+            parent_byte = byte;
             link = entry & LINK_MASK;
             last_byte = byte;
             continue;
@@ -81,8 +103,19 @@ const std::uint8_t* string_index::extend(const std::uint8_t* next, const std::ui
         if (entry == EMPTY) {
           slots_[slot] = wanted | link_of(next_code, byte);
           slot_of_code_[next_code] = static_cast<std::uint16_t>(slot);
+          if constexpr (mode == matching::going_far) {
+            if (parent != NO_PARENT) {
+              pairs_[pair_home(parent, parent_byte, byte)] =
+                  pair_key(parent, parent_byte, byte) << PAIR_KEY_SHIFT |
+                  std::uint64_t{current} << CODE_BITS | next_code;
+            }
+          }
           ++next_code;
           *out++ = static_cast<std::uint16_t>(current);
+          parent = NO_PARENT;
+        } else {
+          parent = current;
+          parent_byte = byte;
         }
         link = entry & LINK_MASK;
         last_byte = byte;
@@ -101,6 +134,9 @@ string_index::extend<string_index::matching::selecting>(const std::uint8_t*, con
 template const std::uint8_t*
 string_index::extend<string_index::matching::going_on>(const std::uint8_t*, const std::uint8_t*,
                                                        code&, std::uint16_t*&);
+template const std::uint8_t*
+string_index::extend<string_index::matching::going_far>(const std::uint8_t*, const std::uint8_t*,
+                                                        code&, std::uint16_t*&);
 template const std::uint8_t*
 string_index::extend<string_index::matching::ending>(const std::uint8_t*, const std::uint8_t*,
                                                      code&, std::uint16_t*&);

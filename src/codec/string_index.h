@@ -29,7 +29,8 @@ public:
   // nearly every byte extends the string (long runs, numbers) or nearly every byte ends it
   // (compressed or random data), the branch nearly always goes the same way: `going_on` and
   // `ending` do only the work of the outcome at hand, and test for the likely one first.
-  enum class matching { selecting, going_on, ending };
+  // `going_far`, for strings far longer still, also steps two bytes at a time (see pairs_).
+  enum class matching { selecting, going_on, going_far, ending };
   template <matching mode>
   const std::uint8_t* extend(const std::uint8_t* next, const std::uint8_t* end, code& w,
                              std::uint16_t*& codes);
@@ -42,6 +43,13 @@ public:
       slots_[slot_of_code_[entry]] = EMPTY;
     }
     next_code_ = FIRST_NEW_CODE;
+    // The pairs of the block end are told apart by their block number; when it comes round
+    // again they are all dropped.
+    block_ = (block_ + 1) & BLOCK_MASK;
+    if (block_ == 0) {
+      pairs_.fill(0);
+      block_ = 1;
+    }
   }
 
 private:
@@ -76,9 +84,31 @@ private:
     return shares;
   }();
 
+  // Pairs: strings that two bytes extend, in `going_far`, where a byte very seldom ends the
+  // string. A pair is looked up by the string and both bytes, and gives the string after the
+  // first byte and after the second: one lookup on the chain for two bytes. It is a cache: a
+  // pair goes in when its second string is defined, over whatever its slot held, and a pair
+  // not found costs only a lookup of the first byte as usual. A pair word is
+  // key << PAIR_KEY_SHIFT | middle code << CODE_BITS | code, the key block << 28 |
+  // prefix << 16 | first << 8 | second, so that the pairs of earlier blocks never match.
+  static constexpr int PAIR_BITS = 14;
+  static constexpr int PAIR_KEY_SHIFT = 2 * CODE_BITS;
+  static constexpr std::uint32_t BLOCK_MASK = 0xFF;
+  static constexpr std::uint32_t NO_PARENT = ~0U;
+  [[nodiscard]] std::uint64_t pair_key(std::uint32_t prefix, std::uint32_t first,
+                                       std::uint32_t second) const {
+    return std::uint64_t{block_} << 28 | prefix << 16 | first << 8 | second;
+  }
+  static std::uint32_t pair_home(std::uint32_t prefix, std::uint32_t first, std::uint32_t second) {
+    return (((first << 8 | second) * HASH_MULTIPLIER) >> (32 - PAIR_BITS)) ^ prefix;
+  }
+  static_assert(TABLE_CAPACITY < (1U << PAIR_BITS));
+
   code next_code_ = FIRST_NEW_CODE;
   std::array<std::uint32_t, SLOT_COUNT> slots_{};
   std::array<std::uint16_t, TABLE_CAPACITY> slot_of_code_{};
+  std::uint32_t block_ = 1;
+  std::array<std::uint64_t, std::size_t{1} << PAIR_BITS> pairs_{};
 };
 
 } // namespace lzw12
