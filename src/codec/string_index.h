@@ -5,7 +5,8 @@
 // the entry a scan of the table would find. 4,095 entries at most, in 16,384 slots of 4 bytes:
 // at under a quarter load nine lookups in ten find their slot at the first probe, and the
 // 64 KiB stay in the second-level cache. A reset empties only the slots the block filled,
-// which the index remembers per code.
+// which the index remembers per code. Beside the slots, a cache of pairs (pairs_) lets very
+// long strings go on two bytes per lookup.
 #pragma once
 
 #include <algorithm>
