@@ -65,9 +65,12 @@ const std::uint8_t* string_index::extend(const std::uint8_t* next, const std::ui
       if constexpr (mode == matching::selecting) {
         // A slot matches when it differs from `wanted` in its link bits only. One branch for
         // "occupied by another string", which is rarely taken.
-        while ((static_cast<std::uint64_t>(entry) * ((entry - wanted) >> CODE_BITS)) != 0) {
-          slot = (slot + 1) & SLOT_MASK;
-          entry = slots_[slot];
+        if ((static_cast<std::uint64_t>(entry) * ((entry - wanted) >> CODE_BITS)) != 0)
+            [[unlikely]] {
+          do {
+            slot = (slot + 1) & SLOT_MASK;
+            entry = slots_[slot];
+          } while ((static_cast<std::uint64_t>(entry) * ((entry - wanted) >> CODE_BITS)) != 0);
         }
         // All ones when the slot is free, that is when the string ends here.
         const std::uint64_t ends = 0 - std::uint64_t{entry < 1};
