@@ -92,7 +92,10 @@ struct decoder::state {
         old_length = 1;
         *write++ = static_cast<std::uint8_t>(value);
       }
-      for (; next != last && write <= room_end; ++next) {
+      for (; next != last; ++next) {
+        if (write > room_end) [[unlikely]] {
+          break;
+        }
         const code value = *next;
         std::size_t length = 0;
         if (value < known_limit) [[likely]] {
