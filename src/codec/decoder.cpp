@@ -61,7 +61,8 @@ struct decoder::state {
   //
   // The first code of a block and the code after each RESET_CODE define nothing; every other
   // code defines the entry next_code as the previous string plus its own first byte. When the
-  // table is full only RESET_CODE may follow, which is why it is tested first.
+  // table is full only RESET_CODE may follow; the inner loop stops before that, so within it
+  // the known codes are those below next_code.
   //
   // The state of the loop lives in locals rather than in the object: every byte stored could
   // otherwise alias it and force it back to memory. The previous string always ends where the
@@ -71,7 +72,6 @@ struct decoder::state {
     const std::uint8_t* const room_end = window.room_end();
     std::uint8_t* write = write_at;
     code next_code = next_entry;
-    code known_limit = known_below;
     code old = previous;
     std::size_t old_length = previous_length;
     bool starting = block_starting;
@@ -91,14 +91,30 @@ struct decoder::state {
         old = value;
         old_length = 1;
         *write++ = static_cast<std::uint8_t>(value);
+        continue;
       }
-      for (; next != last; ++next) {
+      if (next_code == TABLE_CAPACITY) {
+        if (*next != RESET_CODE) {
+          broken = true;
+          break;
+        }
+        ++next;
+        next_code = FIRST_NEW_CODE;
+        starting = true;
+        continue;
+      }
+      // Each code up to `stop` defines an entry or ends the loop, so the table cannot fill
+      // before it, and the codes below next_code are the known ones.
+      const code* const stop =
+          next + std::min(static_cast<std::size_t>(last - next),
+                          static_cast<std::size_t>(TABLE_CAPACITY - next_code));
+      for (; next != stop; ++next) {
         if (write > room_end) [[unlikely]] {
           break;
         }
         const code value = *next;
         std::size_t length = 0;
-        if (value < known_limit) [[likely]] {
+        if (value < next_code) [[likely]] {
           length = table.length[value];
           const std::int32_t at = table.position[value];
           if (at < 0) [[unlikely]] {
@@ -108,7 +124,6 @@ struct decoder::state {
           }
         } else if (value == RESET_CODE) {
           next_code = FIRST_NEW_CODE;
-          known_limit = FIRST_NEW_CODE;
           starting = true;
           ++next;
           break;
@@ -131,7 +146,6 @@ struct decoder::state {
         table.length[next_code] = static_cast<std::uint16_t>(old_length + 1);
         table.position[next_code] = static_cast<std::int32_t>(write - base - old_length);
         ++next_code;
-        known_limit = next_code < TABLE_CAPACITY ? next_code : 0;
         write += length;
         old = value;
         old_length = length;
@@ -147,7 +161,6 @@ struct decoder::state {
 
     write_at = write;
     next_entry = next_code;
-    known_below = known_limit;
     previous = old;
     previous_length = old_length;
     block_starting = starting;
@@ -231,7 +244,6 @@ struct decoder::state {
     batch_next = 0;
     write_at = window.start();
     next_entry = FIRST_NEW_CODE;
-    known_below = FIRST_NEW_CODE;
     previous = NO_CODE;
     previous_length = 0;
     block_starting = true;
@@ -249,10 +261,8 @@ struct decoder::state {
   std::size_t batch_next = 0;
 
   std::uint8_t* write_at = window.start();
+  // Codes below this one are known; once it is TABLE_CAPACITY only RESET_CODE may follow.
   code next_entry = FIRST_NEW_CODE;
-  // Codes below this one are known: next_entry, or 0 once the table is full, when nothing
-  // but RESET_CODE may follow.
-  code known_below = FIRST_NEW_CODE;
   code previous = NO_CODE;
   std::size_t previous_length = 0;
   bool block_starting = true; // the next code starts a block and defines nothing
