@@ -142,7 +142,6 @@ struct decoder::state {
         // The window's reserve took the string and the overshoot of its copy.
         LZW12_ASSERT(write + length + FAST_COPY_BYTES <= window.end());
         table.prefix[next_code] = static_cast<std::uint16_t>(old);
-        table.last_byte[next_code] = *write;
         table.length[next_code] = static_cast<std::uint16_t>(old_length + 1);
         table.position[next_code] = static_cast<std::int32_t>(write - base - old_length);
         ++next_code;
@@ -167,26 +166,36 @@ struct decoder::state {
   }
 
   // For an entry last written in full too far back to be still in memory: rebuilt from its
-  // last byte back along the prefixes.
+  // last byte back along the prefixes that are gone too, down to the first prefix still in
+  // the window (or a single byte, in its lead), which is copied from there.
   void rebuild_string(code entry, std::uint8_t* target) const {
     std::uint8_t* back = target + table.length[entry] - 1;
     code link = entry;
-    while (link >= FIRST_NEW_CODE) {
+    while (link >= FIRST_NEW_CODE && table.position[link] < 0) {
       *back-- = table.last_byte[link];
       link = table.prefix[link];
     }
-    *back = static_cast<std::uint8_t>(link);
+    LZW12_ASSERT(back + 1 == target + table.length[link]);
+    std::memcpy(target, window.base() + table.position[link], table.length[link]);
   }
 
   // Everything the window holds is handed out and it is nearly full: the offsets of the
-  // entries move back with the bytes kept.
+  // entries move back with the bytes kept. An entry whose bytes go keeps its last byte, the
+  // one thing a rebuild cannot find elsewhere.
   void make_room() {
-    const auto moved = static_cast<std::int32_t>(window.make_room(write_at));
+    const std::uint8_t* const base = window.base();
+    const auto dropping = static_cast<std::int32_t>(window.dropped_by_make_room(write_at));
     constexpr auto window_start = static_cast<std::int32_t>(output_window::LEAD_BYTES);
     for (code entry = FIRST_NEW_CODE; entry < next_entry; ++entry) {
-      const std::int32_t kept = table.position[entry] - moved;
+      const std::int32_t at = table.position[entry];
+      const std::int32_t kept = at - dropping;
+      if (at >= 0 && kept < window_start) {
+        table.last_byte[entry] = base[at + table.length[entry] - 1];
+      }
       table.position[entry] = kept < window_start ? GONE : kept;
     }
+    [[maybe_unused]] const std::size_t moved = window.make_room(write_at);
+    LZW12_ASSERT(moved == static_cast<std::size_t>(dropping));
   }
 
   // Both calls: hand out, take codes, decode, hand out again, for as long as the output has

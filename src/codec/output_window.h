@@ -52,12 +52,17 @@ public:
   }
   [[nodiscard]] bool all_handed_out(const std::uint8_t* write) const { return handed_ == write; }
 
+  // How many bytes make_room(write) drops from the start, and so moves everything kept back by.
+  [[nodiscard]] std::size_t dropped_by_make_room(const std::uint8_t* write) const {
+    return static_cast<std::size_t>(write - start()) - KEPT;
+  }
+
   // Once everything before `write` is handed out: moves the last KEPT bytes to the start, so
   // that RESERVE_BYTES are free again. Moves `write` with them, and returns by how many bytes
   // everything kept has moved back.
   [[nodiscard]] std::size_t make_room(std::uint8_t*& write) {
     LZW12_ASSERT(write > room_end() && write <= end() && all_handed_out(write));
-    const std::size_t dropped = static_cast<std::size_t>(write - start()) - KEPT;
+    const std::size_t dropped = dropped_by_make_room(write);
     std::memmove(start(), start() + dropped, KEPT);
     write = start() + KEPT;
     handed_ = write;

@@ -3,8 +3,9 @@
 // Entry k (256 and up) is the string of prefix[k] followed by last_byte[k]. The decoder also
 // keeps each entry's length and the offset from the output window's base where it was last
 // written in full, so a string is copied from there rather than rebuilt byte by byte along its
-// prefix chain; the offset turns negative once those bytes have left the window. The single
-// bytes have length 1 and the offset of their value in the window's lead.
+// prefix chain; the offset turns negative once those bytes have left the window, and only
+// then is last_byte[k] filled in, from the window just before they go. The single bytes have
+// length 1 and the offset of their value in the window's lead.
 #pragma once
 
 #include <array>
