@@ -76,7 +76,6 @@ const std::uint8_t* string_index::extend(const std::uint8_t* next, const std::ui
         const std::uint64_t ends = 0 - std::uint64_t{entry < 1};
         slots_[slot] =
             entry | (static_cast<std::uint32_t>(ends) & (wanted | link_of(next_code, byte)));
-        slot_of_code_[next_code] = static_cast<std::uint16_t>(slot);
         next_code -= static_cast<std::uint32_t>(ends);
         *out = static_cast<std::uint16_t>(current);
         out -= static_cast<std::ptrdiff_t>(ends);
@@ -105,7 +104,6 @@ const std::uint8_t* string_index::extend(const std::uint8_t* next, const std::ui
         }
         if (entry == EMPTY) {
           slots_[slot] = wanted | link_of(next_code, byte);
-          slot_of_code_[next_code] = static_cast<std::uint16_t>(slot);
           if constexpr (mode == matching::going_far) {
             if (parent != NO_PARENT) {
               pairs_[pair_home(parent, parent_byte, byte)] =

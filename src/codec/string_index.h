@@ -4,9 +4,9 @@
 // Every (prefix, byte) pair is entered at most once per block, so a hash lookup returns exactly
 // the entry a scan of the table would find. 4,095 entries at most, in 16,384 slots of 4 bytes:
 // at under a quarter load nine lookups in ten find their slot at the first probe, and the
-// 64 KiB stay in the second-level cache. A reset empties only the slots the block filled,
-// which the index remembers per code. Beside the slots, a cache of pairs (pairs_) lets very
-// long strings go on two bytes per lookup.
+// 64 KiB stay in the second-level cache. A reset empties them all in one sweep, which costs
+// less than finding the block's slots again, scattered as they are. Beside the slots, a cache of
+// pairs (pairs_) lets very long strings go on two bytes per lookup.
 #pragma once
 
 #include <algorithm>
@@ -40,9 +40,7 @@ public:
 
   // Back to the 256 single bytes.
   void reset() {
-    for (code entry = FIRST_NEW_CODE; entry < next_code_; ++entry) {
-      slots_[slot_of_code_[entry]] = EMPTY;
-    }
+    slots_.fill(EMPTY);
     next_code_ = FIRST_NEW_CODE;
     // The pairs of the block end are told apart by their block number; when it comes round
     // again they are all dropped.
@@ -107,7 +105,6 @@ private:
 
   code next_code_ = FIRST_NEW_CODE;
   std::array<std::uint32_t, SLOT_COUNT> slots_{};
-  std::array<std::uint16_t, TABLE_CAPACITY> slot_of_code_{};
   std::uint32_t block_ = 1;
   std::array<std::uint64_t, std::size_t{1} << PAIR_BITS> pairs_{};
 };
