@@ -24,7 +24,7 @@ const std::uint8_t* string_index::extend(const std::uint8_t* next, const std::ui
   // The current string is `link ^ last_byte`: the low bits of the slot the previous lookup
   // read, and the byte it looked up. The next home slot is then
   // (BYTE_SHARES[byte] ^ last_byte) ^ link, whose first half does not wait for the lookup.
-  std::uint32_t link = static_cast<std::uint32_t>(w);
+  auto link = static_cast<std::uint32_t>(w);
   std::uint32_t last_byte = 0;
   // In `going_far`, the current string's prefix and last byte, when known, for the pairs.
   std::uint32_t parent = NO_PARENT;
