@@ -29,6 +29,7 @@ inline constexpr status STATUS_FAILED = -1;
 
 inline constexpr int CODE_BITS = 12;
 inline constexpr code RESET_CODE = (1 << CODE_BITS) - 1;
+inline constexpr std::uint32_t CODE_MASK = (1U << CODE_BITS) - 1;
 inline constexpr code NO_CODE = -1;
 
 // Control values for code_writer::write_code, besides the codes 0 to RESET_CODE.
@@ -197,10 +198,10 @@ public:
                                        : std::min((remaining - 2) / 6, (max - count) / 4);
         for (std::size_t group = 0; group < groups; ++group, next += 6, count += 4) {
           const std::uint64_t bits = load_little_endian(next);
-          codes[count] = static_cast<code>(bits & RESET_CODE);
-          codes[count + 1] = static_cast<code>((bits >> CODE_BITS) & RESET_CODE);
-          codes[count + 2] = static_cast<code>((bits >> (2 * CODE_BITS)) & RESET_CODE);
-          codes[count + 3] = static_cast<code>((bits >> (3 * CODE_BITS)) & RESET_CODE);
+          codes[count] = static_cast<code>(bits & CODE_MASK);
+          codes[count + 1] = static_cast<code>((bits >> CODE_BITS) & CODE_MASK);
+          codes[count + 2] = static_cast<code>((bits >> (2 * CODE_BITS)) & CODE_MASK);
+          codes[count + 3] = static_cast<code>((bits >> (3 * CODE_BITS)) & CODE_MASK);
         }
         const std::size_t pairs =
             std::min(static_cast<std::size_t>(end_ - next) / 3, (max - count) / 2);

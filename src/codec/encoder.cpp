@@ -18,15 +18,6 @@ namespace {
 constexpr std::size_t RUN_BYTES = 4096;
 // Each byte of a run ends at most one string, and a block close adds two codes.
 constexpr std::size_t MAX_RUN_CODES = RUN_BYTES + 2;
-// Whether a byte ends the current string is predictable where strings nearly never end (long
-// runs, numbers, repeated records) and where they nearly always do (random or compressed
-// data): there the next run is matched by branching on the likely outcome. A run whose
-// strings end at between a quarter and three quarters of its bytes, as text does, is as good
-// as random to the branch predictor, and the next run is matched by selecting.
-constexpr std::size_t GOING_ON_BELOW = 4;   // ends under one byte in four
-constexpr std::size_t GOING_FAR_BELOW = 16; // under one in sixteen: two bytes a step
-constexpr std::size_t ENDING_NUMERATOR = 3;
-constexpr std::size_t ENDING_DENOMINATOR = 4; // ends at three bytes in four or more
 
 enum class phase { taking, finishing, finished };
 
@@ -46,20 +37,7 @@ struct encoder::state {
     }
     std::uint16_t* codes = run_codes.data();
     while (next != end) {
-      switch (mode) {
-      case string_index::matching::selecting:
-        next = index.extend<string_index::matching::selecting>(next, end, current, codes);
-        break;
-      case string_index::matching::going_on:
-        next = index.extend<string_index::matching::going_on>(next, end, current, codes);
-        break;
-      case string_index::matching::going_far:
-        next = index.extend<string_index::matching::going_far>(next, end, current, codes);
-        break;
-      case string_index::matching::ending:
-        next = index.extend<string_index::matching::ending>(next, end, current, codes);
-        break;
-      }
+      next = index.extend(mode, next, end, current, codes);
       if (index.full()) {
         *codes++ = static_cast<std::uint16_t>(current);
         *codes++ = RESET_CODE;
@@ -70,15 +48,7 @@ struct encoder::state {
     w = current;
     const auto count = static_cast<std::size_t>(codes - run_codes.data());
     LZW12_ASSERT(count <= MAX_RUN_CODES);
-    if (count * GOING_FAR_BELOW < run_bytes) {
-      mode = string_index::matching::going_far;
-    } else if (count * GOING_ON_BELOW < run_bytes) {
-      mode = string_index::matching::going_on;
-    } else if (count * ENDING_DENOMINATOR >= run_bytes * ENDING_NUMERATOR) {
-      mode = string_index::matching::ending;
-    } else {
-      mode = string_index::matching::selecting;
-    }
+    mode = string_index::mode_after(count, run_bytes);
     return count;
   }
 

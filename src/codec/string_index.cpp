@@ -19,8 +19,8 @@ std::uint32_t off_the_chain(std::uint32_t value) {
 } // namespace
 
 template <string_index::matching mode>
-const std::uint8_t* string_index::extend(const std::uint8_t* next, const std::uint8_t* const end,
-                                         code& w, std::uint16_t*& codes) {
+const std::uint8_t* string_index::extend_as(const std::uint8_t* next, const std::uint8_t* const end,
+                                            code& w, std::uint16_t*& codes) {
   // The current string is `link ^ last_byte`: the low bits of the slot the previous lookup
   // read, and the byte it looked up. The next home slot is then
   // (BYTE_SHARES[byte] ^ last_byte) ^ link, whose first half does not wait for the lookup.
@@ -129,17 +129,41 @@ const std::uint8_t* string_index::extend(const std::uint8_t* next, const std::ui
   return next;
 }
 
-template const std::uint8_t*
-string_index::extend<string_index::matching::selecting>(const std::uint8_t*, const std::uint8_t*,
-                                                        code&, std::uint16_t*&);
-template const std::uint8_t*
-string_index::extend<string_index::matching::going_on>(const std::uint8_t*, const std::uint8_t*,
-                                                       code&, std::uint16_t*&);
-template const std::uint8_t*
-string_index::extend<string_index::matching::going_far>(const std::uint8_t*, const std::uint8_t*,
-                                                        code&, std::uint16_t*&);
-template const std::uint8_t*
-string_index::extend<string_index::matching::ending>(const std::uint8_t*, const std::uint8_t*,
-                                                     code&, std::uint16_t*&);
+const std::uint8_t* string_index::extend(matching mode, const std::uint8_t* next,
+                                         const std::uint8_t* end, code& w, std::uint16_t*& codes) {
+  switch (mode) {
+  case matching::selecting:
+    return extend_as<matching::selecting>(next, end, w, codes);
+  case matching::going_on:
+    return extend_as<matching::going_on>(next, end, w, codes);
+  case matching::going_far:
+    return extend_as<matching::going_far>(next, end, w, codes);
+  case matching::ending:
+    return extend_as<matching::ending>(next, end, w, codes);
+  }
+  return next;
+}
+
+// Whether a byte ends the current string is predictable where strings nearly never end (long
+// runs, numbers, repeated records) and where they nearly always do (random or compressed
+// data): there the bytes are matched by branching on the likely outcome. Where strings end at
+// between a quarter and three quarters of the bytes, as in text, the outcome is as good as
+// random to the branch predictor, and the bytes are matched by selecting.
+string_index::matching string_index::mode_after(std::size_t codes, std::size_t bytes) {
+  constexpr std::size_t going_far_below = 16; // ends under one byte in sixteen
+  constexpr std::size_t going_on_below = 4;   // under one in four
+  constexpr std::size_t ending_numerator = 3;
+  constexpr std::size_t ending_denominator = 4; // at three bytes in four or more
+  if (codes * going_far_below < bytes) {
+    return matching::going_far;
+  }
+  if (codes * going_on_below < bytes) {
+    return matching::going_on;
+  }
+  if (codes * ending_denominator >= bytes * ending_numerator) {
+    return matching::ending;
+  }
+  return matching::selecting;
+}
 
 } // namespace lzw12

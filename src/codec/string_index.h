@@ -32,9 +32,11 @@ public:
   // `ending` do only the work of the outcome at hand, and test for the likely one first.
   // `going_far`, for strings far longer still, also steps two bytes at a time (see pairs_).
   enum class matching { selecting, going_on, going_far, ending };
-  template <matching mode>
-  const std::uint8_t* extend(const std::uint8_t* next, const std::uint8_t* end, code& w,
-                             std::uint16_t*& codes);
+  const std::uint8_t* extend(matching mode, const std::uint8_t* next, const std::uint8_t* end,
+                             code& w, std::uint16_t*& codes);
+
+  // The mode for the bytes that follow a run of `bytes` that gave `codes` codes.
+  [[nodiscard]] static matching mode_after(std::size_t codes, std::size_t bytes);
 
   [[nodiscard]] bool full() const { return next_code_ == TABLE_CAPACITY; }
 
@@ -52,6 +54,10 @@ public:
   }
 
 private:
+  template <matching mode>
+  const std::uint8_t* extend_as(const std::uint8_t* next, const std::uint8_t* end, code& w,
+                                std::uint16_t*& codes);
+
   static constexpr int SLOT_BITS = 14;
   static constexpr std::uint32_t SLOT_COUNT = 1U << SLOT_BITS;
   static constexpr std::uint32_t SLOT_MASK = SLOT_COUNT - 1;
@@ -61,9 +67,9 @@ private:
   // slot, all 0, gives the byte itself. Codes are 256 or more, so no link and no slot in use
   // is 0.
   static constexpr std::uint32_t EMPTY = 0;
-  static constexpr std::uint32_t LINK_MASK = (1U << CODE_BITS) - 1;
-  static constexpr std::uint32_t link_of(std::uint32_t entry, std::uint32_t byte) {
-    return entry ^ byte;
+  static constexpr std::uint32_t LINK_MASK = CODE_MASK;
+  static constexpr std::uint32_t link_of(std::uint32_t entry_code, std::uint32_t byte) {
+    return entry_code ^ byte;
   }
   static_assert(SLOT_COUNT >= 4 * TABLE_CAPACITY, "keep the load under one quarter");
 
