@@ -22,6 +22,7 @@ template <typename Codec, std::uint32_t TAG> struct context {
   context(context&&) = delete;
   context& operator=(context&&) = delete;
 
+  static constexpr std::uint32_t OWN_TAG = TAG;
   std::uint32_t tag = TAG; // first, so that any context's tag is read the same way
   Codec* codec;
 };
@@ -61,8 +62,11 @@ static_assert(std::is_standard_layout_v<lzw12_encoder> && std::is_standard_layou
 
 namespace {
 
-template <typename Context, std::uint32_t TAG> Context* checked(Context* pointer) {
-  return pointer != nullptr && tag_of(pointer) == TAG ? pointer : nullptr;
+template <typename Context> Context* checked(Context* pointer) {
+  return pointer != nullptr && tag_of(pointer) == Context::OWN_TAG ? pointer : nullptr;
+}
+template <typename Context> const Context* checked(const Context* pointer) {
+  return pointer != nullptr && tag_of(pointer) == Context::OWN_TAG ? pointer : nullptr;
 }
 
 // Makes a context, or returns null when memory runs out: nothing is thrown across C.
@@ -72,6 +76,75 @@ template <typename Context> Context* create() {
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
+}
+
+template <typename Context> lzw12_status reset(Context* context) {
+  Context* const own = checked(context);
+  if (own == nullptr) {
+    return LZW12_BAD_CALL;
+  }
+  own->codec->reset();
+  return LZW12_OK;
+}
+
+// One call of either direction; `work` is the codec's compress or decompress.
+template <typename Context, typename Work>
+lzw12_status run(Context* context, lzw12_input* input, lzw12_output* output, Work work) {
+  Context* const own = checked(context);
+  if (own == nullptr || !usable(input) || !usable(output)) {
+    return LZW12_BAD_CALL;
+  }
+  const lzw12::step done = work(*own->codec, rest_of(*input), rest_of(*output));
+  input->pos += done.consumed;
+  output->pos += done.produced;
+  return status_of(done.outcome);
+}
+
+template <typename Context> lzw12_status finish(Context* context, lzw12_output* output) {
+  Context* const own = checked(context);
+  if (own == nullptr || !usable(output)) {
+    return LZW12_BAD_CALL;
+  }
+  const lzw12::step done = own->codec->finish(rest_of(*output));
+  output->pos += done.produced;
+  return status_of(done.outcome);
+}
+
+// A whole buffer through a context of its own, in either direction.
+template <typename Context, typename Work>
+lzw12_status one_shot(const void* source, size_t size, void* destination, size_t capacity,
+                      size_t* written, Work work) {
+  auto* const context = create<Context>();
+  if (context == nullptr) {
+    return LZW12_NO_MEMORY;
+  }
+  lzw12_input input{source, size, 0};
+  lzw12_output output{destination, capacity, 0};
+  lzw12_status status = written == nullptr ? LZW12_BAD_CALL : LZW12_OK;
+  while (status == LZW12_OK && input.pos < input.size) {
+    const std::size_t before = output.pos + input.pos;
+    status = run(context, &input, &output, work);
+    if (status == LZW12_OK && output.pos + input.pos == before) {
+      status = LZW12_OUTPUT_FULL; // nothing moved: no room for what is held back
+    }
+  }
+  if (status == LZW12_OK) {
+    status = finish(context, &output);
+  }
+  if (written != nullptr) {
+    *written = output.pos;
+  }
+  delete context;
+  return status;
+}
+
+lzw12::step compress_step(lzw12::encoder& codec, std::span<const std::byte> input,
+                          std::span<std::byte> output) {
+  return codec.compress(input, output);
+}
+lzw12::step decompress_step(lzw12::decoder& codec, std::span<const std::byte> input,
+                            std::span<std::byte> output) {
+  return codec.decompress(input, output);
 }
 
 } // namespace
@@ -109,16 +182,11 @@ lzw12_encoder* lzw12_encoder_create(void) {
 }
 
 void lzw12_encoder_free(lzw12_encoder* encoder) {
-  delete checked<lzw12_encoder, ENCODER_TAG>(encoder);
+  delete checked(encoder);
 }
 
 lzw12_status lzw12_encoder_reset(lzw12_encoder* encoder) {
-  auto* const own = checked<lzw12_encoder, ENCODER_TAG>(encoder);
-  if (own == nullptr) {
-    return LZW12_BAD_CALL;
-  }
-  own->codec->reset();
-  return LZW12_OK;
+  return reset(encoder);
 }
 
 lzw12_decoder* lzw12_decoder_create(void) {
@@ -126,66 +194,37 @@ lzw12_decoder* lzw12_decoder_create(void) {
 }
 
 void lzw12_decoder_free(lzw12_decoder* decoder) {
-  delete checked<lzw12_decoder, DECODER_TAG>(decoder);
+  delete checked(decoder);
 }
 
 lzw12_status lzw12_decoder_reset(lzw12_decoder* decoder) {
-  auto* const own = checked<lzw12_decoder, DECODER_TAG>(decoder);
-  if (own == nullptr) {
-    return LZW12_BAD_CALL;
-  }
-  own->codec->reset();
-  return LZW12_OK;
+  return reset(decoder);
 }
 
 lzw12_status lzw12_compress(lzw12_encoder* encoder, lzw12_input* input, lzw12_output* output) {
-  auto* const own = checked<lzw12_encoder, ENCODER_TAG>(encoder);
-  if (own == nullptr || !usable(input) || !usable(output)) {
-    return LZW12_BAD_CALL;
-  }
-  const lzw12::step done = own->codec->compress(rest_of(*input), rest_of(*output));
-  input->pos += done.consumed;
-  output->pos += done.produced;
-  return status_of(done.outcome);
+  return run(encoder, input, output, compress_step);
 }
 
 lzw12_status lzw12_compress_finish(lzw12_encoder* encoder, lzw12_output* output) {
-  auto* const own = checked<lzw12_encoder, ENCODER_TAG>(encoder);
-  if (own == nullptr || !usable(output)) {
-    return LZW12_BAD_CALL;
-  }
-  const lzw12::step done = own->codec->finish(rest_of(*output));
-  output->pos += done.produced;
-  return status_of(done.outcome);
+  return finish(encoder, output);
 }
 
 lzw12_status lzw12_decompress(lzw12_decoder* decoder, lzw12_input* input, lzw12_output* output) {
-  auto* const own = checked<lzw12_decoder, DECODER_TAG>(decoder);
-  if (own == nullptr || !usable(input) || !usable(output)) {
-    return LZW12_BAD_CALL;
-  }
-  const lzw12::step done = own->codec->decompress(rest_of(*input), rest_of(*output));
-  input->pos += done.consumed;
-  output->pos += done.produced;
-  return status_of(done.outcome);
+  return run(decoder, input, output, decompress_step);
 }
 
 lzw12_status lzw12_decompress_finish(lzw12_decoder* decoder, lzw12_output* output) {
-  auto* const own = checked<lzw12_decoder, DECODER_TAG>(decoder);
-  if (own == nullptr || !usable(output)) {
-    return LZW12_BAD_CALL;
-  }
-  const lzw12::step done = own->codec->finish(rest_of(*output));
-  output->pos += done.produced;
-  return status_of(done.outcome);
+  return finish(decoder, output);
 }
 
 unsigned long long lzw12_encoder_bytes_in(const lzw12_encoder* encoder) {
-  return encoder != nullptr && tag_of(encoder) == ENCODER_TAG ? encoder->codec->bytes_in() : 0;
+  const lzw12_encoder* const own = checked(encoder);
+  return own != nullptr ? own->codec->bytes_in() : 0;
 }
 
 unsigned long long lzw12_decoder_codes_counted(const lzw12_decoder* decoder) {
-  return decoder != nullptr && tag_of(decoder) == DECODER_TAG ? decoder->codec->codes_counted() : 0;
+  const lzw12_decoder* const own = checked(decoder);
+  return own != nullptr ? own->codec->codes_counted() : 0;
 }
 
 size_t lzw12_compress_bound(size_t size) {
@@ -194,54 +233,12 @@ size_t lzw12_compress_bound(size_t size) {
 
 lzw12_status lzw12_compress_buffer(const void* source, size_t size, void* destination,
                                    size_t capacity, size_t* written) {
-  lzw12_encoder* const encoder = lzw12_encoder_create();
-  if (encoder == nullptr) {
-    return LZW12_NO_MEMORY;
-  }
-  lzw12_input input{source, size, 0};
-  lzw12_output output{destination, capacity, 0};
-  lzw12_status status = written == nullptr ? LZW12_BAD_CALL : LZW12_OK;
-  while (status == LZW12_OK && input.pos < input.size) {
-    const std::size_t before = output.pos + input.pos;
-    status = lzw12_compress(encoder, &input, &output);
-    if (status == LZW12_OK && output.pos + input.pos == before) {
-      status = LZW12_OUTPUT_FULL; // nothing moved: no room for what is held back
-    }
-  }
-  if (status == LZW12_OK) {
-    status = lzw12_compress_finish(encoder, &output);
-  }
-  if (written != nullptr) {
-    *written = output.pos;
-  }
-  lzw12_encoder_free(encoder);
-  return status;
+  return one_shot<lzw12_encoder>(source, size, destination, capacity, written, compress_step);
 }
 
 lzw12_status lzw12_decompress_buffer(const void* source, size_t size, void* destination,
                                      size_t capacity, size_t* written) {
-  lzw12_decoder* const decoder = lzw12_decoder_create();
-  if (decoder == nullptr) {
-    return LZW12_NO_MEMORY;
-  }
-  lzw12_input input{source, size, 0};
-  lzw12_output output{destination, capacity, 0};
-  lzw12_status status = written == nullptr ? LZW12_BAD_CALL : LZW12_OK;
-  while (status == LZW12_OK && input.pos < input.size) {
-    const std::size_t before = output.pos + input.pos;
-    status = lzw12_decompress(decoder, &input, &output);
-    if (status == LZW12_OK && output.pos + input.pos == before) {
-      status = LZW12_OUTPUT_FULL;
-    }
-  }
-  if (status == LZW12_OK) {
-    status = lzw12_decompress_finish(decoder, &output);
-  }
-  if (written != nullptr) {
-    *written = output.pos;
-  }
-  lzw12_decoder_free(decoder);
-  return status;
+  return one_shot<lzw12_decoder>(source, size, destination, capacity, written, decompress_step);
 }
 
 } // extern "C"
