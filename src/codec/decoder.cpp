@@ -35,13 +35,6 @@ void copy_string(const std::uint8_t* source, std::size_t length, std::uint8_t* t
   }
 }
 
-bool unusable(std::span<const std::byte> buffer) {
-  return buffer.data() == nullptr && !buffer.empty();
-}
-bool unusable(std::span<std::byte> buffer) {
-  return buffer.data() == nullptr && !buffer.empty();
-}
-
 } // namespace
 
 // Codes are unpacked a batch at a time, decoded into the window, and handed out from there

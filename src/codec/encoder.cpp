@@ -91,17 +91,6 @@ struct encoder::state {
   std::size_t held_end = 0;
 };
 
-namespace {
-
-bool unusable(std::span<const std::byte> buffer) {
-  return buffer.data() == nullptr && !buffer.empty();
-}
-bool unusable(std::span<std::byte> buffer) {
-  return buffer.data() == nullptr && !buffer.empty();
-}
-
-} // namespace
-
 encoder::encoder() : state_(std::make_unique<state>()) {}
 encoder::~encoder() = default;
 encoder::encoder(encoder&& other) noexcept = default;

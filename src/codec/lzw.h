@@ -31,4 +31,9 @@ inline std::uint8_t* octets(std::span<std::byte> bytes) {
   return reinterpret_cast<std::uint8_t*>(bytes.data()); // NOLINT(*-reinterpret-cast)
 }
 
+// A buffer that cannot be what the caller meant: no memory, but a size.
+template <typename Byte> bool unusable(std::span<Byte> buffer) {
+  return buffer.data() == nullptr && !buffer.empty();
+}
+
 } // namespace lzw12
