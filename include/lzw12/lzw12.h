@@ -8,7 +8,8 @@
  * Streaming: an encoder or decoder context takes input and gives output in chunks of any
  * size, down to one byte, through lzw12_input and lzw12_output, whose `pos` each call moves
  * on as far as it could; the bytes produced are the same however the data is chunked. When
- * the input has ended, call the finishing function until it returns LZW12_OK. A context has a
+ * the input has ended, call the finishing function until it returns LZW12_OK. Output bytes past
+ * the new `pos` may be changed by a call and hold nothing of the stream. A context has a
  * fixed size, allocated once when it is created; nothing is allocated per call, nothing is
  * printed, and contexts are independent, so separate contexts may run in separate threads.
  *
