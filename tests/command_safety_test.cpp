@@ -261,6 +261,43 @@ TEST(full_disk, the_first_failed_write_stops_the_run) {
   }
 }
 
+// The input is read ahead on a thread of its own; a failed write still ends the run while that
+// thread waits on an input that sends nothing more.
+TEST(full_disk, a_failed_write_ends_the_run_while_the_input_stays_silent) {
+  // Less than a pipe holds, so feeding never waits; enough that a write is due.
+  const bytes plain = random_data(std::size_t{60} << 10);
+  std::vector<code> blocks;
+  for (int block = 0; block < 10; ++block) {
+    blocks.insert(blocks.end(), BLOCK_CODES - 1, 'a');
+    blocks.push_back(RESET_CODE);
+  }
+  const bytes packed = pack_codes(blocks);
+  for (const auto& [operation, data] : {std::pair{"-c", &plain}, std::pair{"-d", &packed}}) {
+    const scratch_directory directory;
+    pipe_ends input;
+    const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const pid_t child = start_program(directory.path(), {operation, "/dev/stdin", "/dev/full"},
+                                      {input.read, nowhere, STDERR_FILENO});
+    input.close_read();
+    close(nowhere);
+    feed(input.write, *data, data->size());
+    int wait_status = 0;
+    pid_t ended = 0;
+    for (int wait = 0; wait < 1000 && ended == 0; ++wait) {
+      ended = waitpid(child, &wait_status, WNOHANG);
+      if (ended == 0) {
+        usleep(10000);
+      }
+    }
+    if (ended == 0) {
+      kill(child, SIGKILL);
+      wait_for(child);
+    }
+    ASSERT_EQ(ended, child) << operation << ": still running after ten seconds";
+    EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 1) << operation;
+  }
+}
+
 // Everything a descriptor gives until its writer closes it.
 std::string all_from(int descriptor) {
   std::string text;

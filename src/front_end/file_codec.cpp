@@ -7,6 +7,7 @@
 #include <span>
 
 #include "front_end/progress_meter.h"
+#include "front_end/read_ahead.h"
 #include "lzw12/lzw12.hpp"
 
 namespace lzw12 {
@@ -21,12 +22,6 @@ constexpr std::uint64_t BYTES_PER_KILOBYTE = 1024;
 // 682 codes of 12 bits are 8,184 bits: about one kilobyte of compressed input.
 constexpr std::uint64_t CODES_PER_KILOBYTE = 682;
 
-// The buffers live on the heap: together they are larger than a thread's stack should hold.
-template <std::size_t OUTPUT_BYTES> struct buffers {
-  std::array<std::byte, READ_BYTES> input;
-  std::array<std::byte, OUTPUT_BYTES> output;
-};
-
 // Hands `produced` output bytes to the stream; false once a write has failed, so that
 // nothing more is read.
 bool store(std::span<const std::byte> bytes, std::size_t produced, std::FILE* output) {
@@ -36,62 +31,64 @@ bool store(std::span<const std::byte> bytes, std::size_t produced, std::FILE* ou
 } // namespace
 
 status compress_stream(std::FILE* input, std::FILE* output, std::FILE* progress) {
-  const auto room = std::make_unique<buffers<COMPRESSED_ROOM>>();
+  read_ahead source(input, READ_BYTES);
+  // On the heap: larger than a thread's stack should hold.
+  const auto room = std::make_unique<std::array<std::byte, COMPRESSED_ROOM>>();
   encoder packer;
   progress_meter meter(progress, "compressed");
   bool written = true;
   while (written) {
-    const std::size_t got = std::fread(room->input.data(), 1, READ_BYTES, input);
-    if (got == 0) {
+    std::span<const std::byte> rest = source.next();
+    if (rest.empty()) {
       break;
     }
-    std::span<const std::byte> rest(room->input.data(), got);
     while (written && !rest.empty()) {
-      const step done = packer.compress(rest, room->output);
-      written = store(room->output, done.produced, output);
+      const step done = packer.compress(rest, *room);
+      written = store(*room, done.produced, output);
       rest = rest.subspan(done.consumed);
     }
     meter.show_up_to(packer.bytes_in() / BYTES_PER_KILOBYTE);
   }
   step done{};
   do {
-    done = packer.finish(room->output);
-    written = written && store(room->output, done.produced, output);
+    done = packer.finish(*room);
+    written = written && store(*room, done.produced, output);
   } while (written && done.outcome == result::output_full);
   const bool flushed = std::fflush(output) == 0;
-  return (written && flushed && std::ferror(input) == 0) ? 0 : -1;
+  return (written && flushed && !source.failed()) ? 0 : -1;
 }
 
 status decompress_stream(std::FILE* input, std::FILE* output, std::FILE* progress) {
-  const auto room = std::make_unique<buffers<DECOMPRESSED_ROOM>>();
+  read_ahead source(input, READ_BYTES);
+  // On the heap: larger than a thread's stack should hold.
+  const auto room = std::make_unique<std::array<std::byte, DECOMPRESSED_ROOM>>();
   decoder unpacker;
   progress_meter meter(progress, "decompressed");
   bool written = true;
   step done{};
   while (written && done.outcome == result::ok) {
-    const std::size_t got = std::fread(room->input.data(), 1, READ_BYTES, input);
-    if (got == 0) {
+    std::span<const std::byte> rest = source.next();
+    if (rest.empty()) {
       break;
     }
-    std::span<const std::byte> rest(room->input.data(), got);
     // A call stops when the output is full or the input is taken.
     do {
-      done = unpacker.decompress(rest, room->output);
-      written = store(room->output, done.produced, output);
+      done = unpacker.decompress(rest, *room);
+      written = store(*room, done.produced, output);
       rest = rest.subspan(done.consumed);
       meter.show_up_to(unpacker.codes_counted() / CODES_PER_KILOBYTE);
     } while (written && done.outcome == result::ok &&
-             (!rest.empty() || done.produced == room->output.size()));
+             (!rest.empty() || done.produced == room->size()));
   }
   if (written && done.outcome == result::ok) {
     do {
-      done = unpacker.finish(room->output);
-      written = store(room->output, done.produced, output);
+      done = unpacker.finish(*room);
+      written = store(*room, done.produced, output);
     } while (written && done.outcome == result::output_full);
   }
   meter.show_up_to(unpacker.codes_counted() / CODES_PER_KILOBYTE);
   const bool flushed = std::fflush(output) == 0;
-  return (written && flushed && done.outcome == result::ok && std::ferror(input) == 0) ? 0 : -1;
+  return (written && flushed && done.outcome == result::ok && !source.failed()) ? 0 : -1;
 }
 
 } // namespace lzw12

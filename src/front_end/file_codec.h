@@ -1,6 +1,9 @@
 // file_codec: the command's file side of the codec. Each operation reads an open stream in
 // blocks, runs it through the library's encoder or decoder, writes the result to another open
 // stream, and prints the kilobyte lines to a console stream as the counts grow.
+//
+// The input is read through its descriptor, on a thread of its own (read_ahead), while the
+// codec works on the block before; nothing may have been read from it through the FILE.
 #pragma once
 
 #include <cstdio>
