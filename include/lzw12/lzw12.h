@@ -25,7 +25,7 @@
 #include <stddef.h>
 
 #define LZW12_VERSION_MAJOR 1
-#define LZW12_VERSION_MINOR 1
+#define LZW12_VERSION_MINOR 2
 #define LZW12_VERSION_PATCH 0
 #define LZW12_VERSION_NUMBER                                                                       \
   (LZW12_VERSION_MAJOR * 10000 + LZW12_VERSION_MINOR * 100 + LZW12_VERSION_PATCH)
@@ -127,6 +127,18 @@ LZW12_API lzw12_status lzw12_compress_buffer(const void* source, size_t size, vo
  * that fitted. */
 LZW12_API lzw12_status lzw12_decompress_buffer(const void* source, size_t size, void* destination,
                                                size_t capacity, size_t* written);
+
+/* Decoding in parallel. Where the bytes before a point of a stream hold an even number of
+ * codes, the last of them 4095, and a decoder takes them all without a fault, a new decoder
+ * given the rest gives the same output and outcome as that decoder would, but for
+ * LZW12_NO_CODE where the rest holds no whole code (that decoder ends with LZW12_OK); its
+ * codes_counted is less by the codes before the point (two for every three bytes). So
+ * the pieces between such points can be decoded apart and their output joined. The
+ * compressor's streams have one every LZW12_SPLIT_BYTES bytes (two full tables), up to the
+ * last table. lzw12_ends_with_reset tells whether the end of `bytes` is such a point: `size`
+ * is a non-zero multiple of 3 and the last code is 4095. */
+#define LZW12_SPLIT_BYTES 11523
+LZW12_API int lzw12_ends_with_reset(const void* bytes, size_t size);
 
 #ifdef __cplusplus
 }

@@ -241,4 +241,11 @@ lzw12_status lzw12_decompress_buffer(const void* source, size_t size, void* dest
   return one_shot<lzw12_decoder>(source, size, destination, capacity, written, decompress_step);
 }
 
+int lzw12_ends_with_reset(const void* bytes, size_t size) {
+  if (bytes == nullptr) {
+    return 0;
+  }
+  return lzw12::ends_with_reset({static_cast<const std::byte*>(bytes), size}) ? 1 : 0;
+}
+
 } // extern "C"

@@ -35,9 +35,11 @@ void piece_queue::end() {
   changed_.notify_all();
 }
 
-std::span<std::byte> piece_queue::next_piece() {
+std::span<std::byte> piece_queue::next_piece(bool wait) {
   std::unique_lock held(lock_);
-  changed_.wait(held, [this] { return stopped_ || ended_ || handed_over_ != given_back_; });
+  if (wait) {
+    changed_.wait(held, [this] { return stopped_ || ended_ || handed_over_ != given_back_; });
+  }
   if (stopped_ || handed_over_ == given_back_) {
     return {};
   }
@@ -61,9 +63,22 @@ void piece_queue::stop() {
   changed_.notify_all();
 }
 
+void piece_queue::restart() {
+  const std::lock_guard held(lock_);
+  LZW12_ASSERT(ended_ && given_back_ == handed_over_);
+  handed_over_ = 0;
+  given_back_ = 0;
+  ended_ = false;
+}
+
 bool piece_queue::ended() {
   const std::lock_guard held(lock_);
   return ended_;
+}
+
+bool piece_queue::drained() {
+  const std::lock_guard held(lock_);
+  return ended_ && handed_over_ == given_back_;
 }
 
 } // namespace lzw12

@@ -29,15 +29,20 @@ public:
   void end();
 
   // Consumer: the next piece handed over, once there is one; empty when the producer has
-  // ended and everything handed over has been taken, or after stop().
-  [[nodiscard]] std::span<std::byte> next_piece();
+  // ended and everything handed over has been taken, or after stop(). Without `wait`, also
+  // empty when no piece is there yet.
+  [[nodiscard]] std::span<std::byte> next_piece(bool wait = true);
   // Consumer: done with the piece from next_piece().
   void give_back();
   // Consumer: no more pieces are wanted.
   void stop();
 
-  // Whether the producer has ended.
+  // Whether the producer has ended; drained: and everything handed over has been given back.
   [[nodiscard]] bool ended();
+  [[nodiscard]] bool drained();
+  // Empty and open again, for another exchange; only once the consumer has taken everything
+  // after the producer ended, and neither is using the queue.
+  void restart();
 
 private:
   std::span<std::byte> piece(std::uint64_t number, std::size_t size);

@@ -89,7 +89,7 @@ read_ahead::~read_ahead() {
   }
 }
 
-std::span<const std::byte> read_ahead::next() {
+std::span<const std::byte> read_ahead::next(bool wait) {
   if (holding_) {
     reading_->pieces.give_back();
     holding_ = false;
@@ -97,9 +97,13 @@ std::span<const std::byte> read_ahead::next() {
   if (!thread_.joinable() && !reading_->pieces.ended()) {
     reading_->read_piece();
   }
-  const std::span<const std::byte> piece = reading_->pieces.next_piece();
+  const std::span<const std::byte> piece = reading_->pieces.next_piece(wait);
   holding_ = !piece.empty();
   return piece;
+}
+
+bool read_ahead::at_end() const {
+  return reading_->pieces.drained();
 }
 
 bool read_ahead::failed() const {

@@ -25,8 +25,10 @@ public:
   read_ahead& operator=(read_ahead&&) = delete;
 
   // The next bytes of the input, valid until the next call: empty at its end, or once a read
-  // has failed.
-  [[nodiscard]] std::span<const std::byte> next();
+  // has failed; without `wait`, also empty when the next read has not come back yet.
+  [[nodiscard]] std::span<const std::byte> next(bool wait = true);
+  // Whether everything has been read (or a read failed) and taken.
+  [[nodiscard]] bool at_end() const;
   // Whether a read failed; known once next() has returned empty.
   [[nodiscard]] bool failed() const;
 
