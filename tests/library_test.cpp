@@ -210,5 +210,36 @@ TEST(c_binding, names_its_statuses_and_version) {
                                                      std::to_string(LZW12_VERSION_PATCH));
 }
 
+// The points a new decoder can go on from, and that it does go on exactly there.
+TEST(fresh_starts, are_found_and_a_new_decoder_goes_on_from_them) {
+  const std::uint8_t reset_last[] = {0x41, 0xF0, 0xFF}; // 'A', then 4095
+  const std::uint8_t reset_first[] = {0xFF, 0x1F, 0x04};
+  const auto ends = [](const std::uint8_t* data, std::size_t size) {
+    return ends_with_reset({reinterpret_cast<const std::byte*>(data), size});
+  };
+  EXPECT_TRUE(ends(reset_last, 3));
+  EXPECT_FALSE(ends(reset_first, 3));
+  EXPECT_FALSE(ends(reset_last, 0));
+  EXPECT_FALSE(ends(reset_last, 2)); // an odd number of codes
+  EXPECT_EQ(lzw12_ends_with_reset(reset_last, 3), 1);
+  EXPECT_EQ(lzw12_ends_with_reset(nullptr, 3), 0);
+
+  std::mt19937 random(9);
+  const bytes plain = random_bytes(random, 3 * split_bytes);
+  std::vector<std::byte> stream;
+  ASSERT_EQ(compress(std::as_bytes(std::span(plain)), stream), result::ok);
+  std::vector<std::byte> whole;
+  ASSERT_EQ(decompress(stream, whole), result::ok);
+  const std::span<const std::byte> all(stream);
+  ASSERT_TRUE(ends_with_reset(all.first(split_bytes)));
+  ASSERT_FALSE(ends_with_reset(all.first(split_bytes - 3)));
+  std::vector<std::byte> before;
+  std::vector<std::byte> after;
+  ASSERT_EQ(decompress(all.first(split_bytes), before), result::ok);
+  ASSERT_EQ(decompress(all.subspan(split_bytes), after), result::ok);
+  before.insert(before.end(), after.begin(), after.end());
+  EXPECT_TRUE(before == whole);
+}
+
 } // namespace
 } // namespace lzw12::testing

@@ -109,7 +109,8 @@ std::vector<stream_case> stream_cases() {
   const bytes compressed = run_compress(plain).output; // some seven pieces
   cases.push_back({"the_compressors_stream", compressed});
   for (const std::size_t cut : {PIECE - 1, PIECE, PIECE + 1, 2 * PIECE + 2}) {
-    cases.push_back({"cut", bytes(compressed.begin(), compressed.begin() + cut)});
+    cases.push_back(
+        {"cut", bytes(compressed.begin(), compressed.begin() + static_cast<std::ptrdiff_t>(cut))});
   }
 
   // Full blocks only, ending right after the fresh start that ends the second piece.
@@ -119,9 +120,9 @@ std::vector<stream_case> stream_cases() {
       {"ends_at_a_fresh_start", pack_codes(std::vector<code>(ending.begin(), ending.end() - 1))});
 
   // Blocks closed early, at random: the pieces' cuts seldom meet a fresh start.
-  std::vector<int> early;
-  for (int block = 0; block < 60; ++block) {
-    early.push_back(1 + static_cast<int>(random() % FULL));
+  std::vector<int> early(60);
+  for (int& length : early) {
+    length = 1 + static_cast<int>(random() % FULL);
   }
   cases.push_back({"blocks_closed_early", pack_codes(blocks_of(random, early))});
   // Blocks closed early that still meet the first cut with a fresh start: 30 of 1,001 codes
@@ -134,13 +135,13 @@ std::vector<stream_case> stream_cases() {
   // Faults in a later piece: a code above the next entry, and a full table not reset where a
   // piece ends.
   std::vector<code> faulty = blocks_of(random, std::vector(20, FULL));
-  faulty[static_cast<std::size_t>(10 * BLOCK_CODES + 50)] = TABLE_CAPACITY - 1;
+  faulty[std::size_t{10} * BLOCK_CODES + 50] = TABLE_CAPACITY - 1;
   cases.push_back({"code_above_the_next_entry", pack_codes(faulty)});
   std::vector<code> unreset = blocks_of(random, std::vector(20, FULL));
-  unreset[static_cast<std::size_t>(8 * BLOCK_CODES - 1)] = 'a';
+  unreset[std::size_t{8} * BLOCK_CODES - 1] = 'a';
   cases.push_back({"full_table_not_reset_at_a_cut", pack_codes(unreset)});
   std::vector<code> late_start = blocks_of(random, std::vector(20, FULL));
-  late_start[static_cast<std::size_t>(12 * BLOCK_CODES)] = FIRST_NEW_CODE;
+  late_start[std::size_t{12} * BLOCK_CODES] = FIRST_NEW_CODE;
   cases.push_back({"block_starting_with_an_entry", pack_codes(late_start)});
   return cases;
 }

@@ -7,7 +7,7 @@
 namespace lzw12 {
 
 // Two full blocks are an even number of codes, so they end on a byte.
-static_assert(split_bytes * 8 == 2 * BLOCK_CODES * CODE_BITS);
+static_assert(split_bytes * 8 == std::size_t{2} * BLOCK_CODES * CODE_BITS);
 
 bool ends_with_reset(std::span<const std::byte> bytes) {
   // Three bytes hold two codes, the second in the high half of the middle byte and the last.
