@@ -1,5 +1,7 @@
 #include "front_end/piece_queue.h"
 
+#include <thread>
+
 #include "codec/checks.h"
 
 namespace lzw12 {
@@ -7,13 +9,40 @@ namespace lzw12 {
 piece_queue::piece_queue(std::size_t piece_bytes, std::size_t pieces)
     : storage_(piece_bytes * pieces), sizes_(pieces), piece_bytes_(piece_bytes) {}
 
+namespace {
+
+// A side that waits first gives up its turn this many times while watching for a change: the
+// other side is most often a few microseconds from one, and waking a thread that sleeps costs
+// far more than that.
+constexpr int YIELDS_BEFORE_SLEEPING = 200;
+
+} // namespace
+
+template <typename Ready> void piece_queue::await(std::unique_lock<std::mutex>& held, Ready ready) {
+  if (ready()) {
+    return;
+  }
+  const std::uint64_t seen = changes_.load(std::memory_order_relaxed);
+  held.unlock();
+  for (int turn = 0;
+       turn < YIELDS_BEFORE_SLEEPING && changes_.load(std::memory_order_acquire) == seen; ++turn) {
+    std::this_thread::yield();
+  }
+  held.lock();
+  changed_.wait(held, ready);
+}
+
+void piece_queue::changed() {
+  changes_.fetch_add(1, std::memory_order_release);
+}
+
 std::span<std::byte> piece_queue::piece(std::uint64_t number, std::size_t size) {
   return std::span(storage_).subspan(number % sizes_.size() * piece_bytes_, size);
 }
 
 std::span<std::byte> piece_queue::free_piece() {
   std::unique_lock held(lock_);
-  changed_.wait(held, [this] { return stopped_ || handed_over_ - given_back_ < sizes_.size(); });
+  await(held, [this] { return stopped_ || handed_over_ - given_back_ < sizes_.size(); });
   return stopped_ ? std::span<std::byte>{} : piece(handed_over_, piece_bytes_);
 }
 
@@ -23,6 +52,7 @@ void piece_queue::hand_over(std::size_t size) {
     LZW12_ASSERT(size > 0 && size <= piece_bytes_ && handed_over_ - given_back_ < sizes_.size());
     sizes_[handed_over_ % sizes_.size()] = size;
     ++handed_over_;
+    changed();
   }
   changed_.notify_all();
 }
@@ -31,6 +61,7 @@ void piece_queue::end() {
   {
     const std::lock_guard held(lock_);
     ended_ = true;
+    changed();
   }
   changed_.notify_all();
 }
@@ -38,7 +69,7 @@ void piece_queue::end() {
 std::span<std::byte> piece_queue::next_piece(bool wait) {
   std::unique_lock held(lock_);
   if (wait) {
-    changed_.wait(held, [this] { return stopped_ || ended_ || handed_over_ != given_back_; });
+    await(held, [this] { return stopped_ || ended_ || handed_over_ != given_back_; });
   }
   if (stopped_ || handed_over_ == given_back_) {
     return {};
@@ -51,6 +82,7 @@ void piece_queue::give_back() {
     const std::lock_guard held(lock_);
     LZW12_ASSERT(given_back_ != handed_over_);
     ++given_back_;
+    changed();
   }
   changed_.notify_all();
 }
@@ -59,6 +91,7 @@ void piece_queue::stop() {
   {
     const std::lock_guard held(lock_);
     stopped_ = true;
+    changed();
   }
   changed_.notify_all();
 }

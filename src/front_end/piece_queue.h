@@ -7,6 +7,7 @@
 // more (stop). Nothing waits after that: a waiting call returns an empty piece instead.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -46,6 +47,10 @@ public:
 
 private:
   std::span<std::byte> piece(std::uint64_t number, std::size_t size);
+  // Waits, holding `held`, until `ready()`.
+  template <typename Ready> void await(std::unique_lock<std::mutex>& held, Ready ready);
+  // Every change of the queue's state, made under the lock, counts one.
+  void changed();
 
   std::mutex lock_;
   std::condition_variable changed_;
@@ -56,6 +61,7 @@ private:
   std::uint64_t given_back_ = 0;  // of those, the pieces the consumer is done with
   bool ended_ = false;
   bool stopped_ = false;
+  std::atomic<std::uint64_t> changes_{0};
 };
 
 } // namespace lzw12
