@@ -11,9 +11,9 @@ piece_queue::piece_queue(std::size_t piece_bytes, std::size_t pieces)
 
 namespace {
 
-// A side that waits first gives up its turn this many times while watching for a change: the
-// other side is most often a few microseconds from one, and waking a thread that sleeps costs
-// far more than that.
+// A consumer that waits first gives up its turn this many times while watching for a change:
+// the producer is most often a few microseconds from handing a piece over, and waking a thread
+// that sleeps costs far more than that. A producer waiting for room has no such hurry.
 constexpr int YIELDS_BEFORE_SLEEPING = 200;
 
 } // namespace
@@ -42,7 +42,7 @@ std::span<std::byte> piece_queue::piece(std::uint64_t number, std::size_t size) 
 
 std::span<std::byte> piece_queue::free_piece() {
   std::unique_lock held(lock_);
-  await(held, [this] { return stopped_ || handed_over_ - given_back_ < sizes_.size(); });
+  changed_.wait(held, [this] { return stopped_ || handed_over_ - given_back_ < sizes_.size(); });
   return stopped_ ? std::span<std::byte>{} : piece(handed_over_, piece_bytes_);
 }
 
