@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -182,6 +183,25 @@ TEST_P(parallel_decoding, gives_what_one_decoder_gives_through_a_slow_pipe) {
   std::fclose(progress);
   const codec_run run{result, content_of(out.get()), std::string(text, size)};
   std::free(text);
+  expect_one_decoders_result(run, stream);
+}
+
+// On a single processor the pieces are decoded on the caller's thread, one after another.
+TEST_P(parallel_decoding, gives_what_one_decoder_gives_on_one_processor) {
+  const bytes& stream = GetParam().stream;
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int processor = 0; processor < CPU_SETSIZE; ++processor) {
+    if (CPU_ISSET(processor, &all)) {
+      CPU_SET(processor, &one);
+      break;
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const codec_run run = run_decompress(stream);
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
   expect_one_decoders_result(run, stream);
 }
 

@@ -12,9 +12,12 @@ constexpr std::size_t CHUNKS = 3;
 
 } // namespace
 
-decoding_worker::decoding_worker(std::size_t piece_bytes)
+decoding_worker::decoding_worker(std::size_t piece_bytes, bool threaded)
     : input_(piece_bytes), output_(CHUNK_BYTES, CHUNKS) {
   output_.end(); // idle: no piece, nothing to take
+  if (!threaded) {
+    return;
+  }
   try {
     thread_ = std::thread([this] { run(); });
   } catch (const std::system_error&) {

@@ -19,9 +19,9 @@ namespace lzw12 {
 
 class decoding_worker {
 public:
-  // Takes pieces of up to `piece_bytes`. Where no thread can be started the decoding happens
-  // in next_output() instead.
-  explicit decoding_worker(std::size_t piece_bytes);
+  // Takes pieces of up to `piece_bytes`. Without `threaded`, or where no thread can be
+  // started, the decoding happens in next_output() instead.
+  decoding_worker(std::size_t piece_bytes, bool threaded);
   ~decoding_worker();
   decoding_worker(const decoding_worker&) = delete;
   decoding_worker& operator=(const decoding_worker&) = delete;

@@ -1,5 +1,7 @@
 #include "front_end/file_codec.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -33,6 +35,16 @@ constexpr std::uint64_t CODES_PER_KILOBYTE = 682;
 // nothing more is read.
 bool store(std::span<const std::byte> bytes, std::size_t produced, std::FILE* output) {
   return std::fwrite(bytes.data(), 1, produced, output) == produced;
+}
+
+// The processors this process may run on.
+std::size_t usable_processors() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
+    return 1;
+  }
+  return static_cast<std::size_t>(CPU_COUNT(&allowed));
 }
 
 // Cuts what read_ahead gives into pieces, and keeps the last bytes given out, which tell
@@ -116,8 +128,11 @@ status compress_stream(std::FILE* input, std::FILE* output, std::FILE* progress)
 status decompress_stream(std::FILE* input, std::FILE* output, std::FILE* progress) {
   read_ahead source(input, READ_BYTES);
   piece_cutter cutter(source);
-  // Each started when first needed: a stream of one piece needs one.
+  // Each started when first needed: a stream of one piece needs one. On a single processor
+  // one worker decodes on this thread, as threads would only take turns.
   std::array<std::unique_ptr<decoding_worker>, DECODING_WORKERS> workers;
+  const bool threaded = usable_processors() > 1;
+  const std::size_t worker_count = threaded ? workers.size() : 1;
   progress_meter meter(progress, "decompressed");
 
   // A piece being decoded, oldest first: its worker, and the codes of the stream before the
@@ -145,7 +160,7 @@ status decompress_stream(std::FILE* input, std::FILE* output, std::FILE* progres
     while (!all_given) {
       const bool fresh = previous.worker == nullptr || cutter.at_fresh_start();
       if (fresh && !workers[next_worker]) {
-        workers[next_worker] = std::make_unique<decoding_worker>(PIECE_BYTES);
+        workers[next_worker] = std::make_unique<decoding_worker>(PIECE_BYTES, threaded);
       }
       decoding_worker* const worker = fresh ? workers[next_worker].get() : previous.worker;
       if (busy(worker)) {
@@ -164,7 +179,7 @@ status decompress_stream(std::FILE* input, std::FILE* output, std::FILE* progres
       previous = {worker, going_on ? previous.codes_before : before / 3 * 2};
       in_flight.push_back(previous);
       if (!going_on) {
-        next_worker = (next_worker + 1) % workers.size();
+        next_worker = (next_worker + 1) % worker_count;
       }
     }
     if (in_flight.empty()) {
