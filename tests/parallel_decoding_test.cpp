@@ -186,6 +186,29 @@ TEST_P(parallel_decoding, gives_what_one_decoder_gives_through_a_slow_pipe) {
   expect_one_decoders_result(run, stream);
 }
 
+// Streams of random shape: tables closed early or full, the odd code that breaks the stream,
+// cut at any length.
+TEST(parallel_decoding_of, random_streams_gives_what_one_decoder_gives) {
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  for (int round = 0; round < 40; ++round) {
+    std::vector<int> lengths(8 + random() % 40);
+    for (int& length : lengths) {
+      length =
+          random() % 3 == 0 ? 1 + static_cast<int>(random() % (BLOCK_CODES - 1)) : BLOCK_CODES - 1;
+    }
+    std::vector<code> codes = blocks_of(random, lengths);
+    if (random() % 2 == 0) {
+      codes[random() % codes.size()] = static_cast<code>(random() % (RESET_CODE + 1));
+    }
+    bytes stream = pack_codes(codes);
+    stream.resize(stream.size() - random() % std::min<std::size_t>(stream.size(), PIECE));
+    SCOPED_TRACE("round " + std::to_string(round));
+    expect_one_decoders_result(run_decompress(stream), stream);
+  }
+}
+
 // On a single processor the pieces are decoded on the caller's thread, one after another.
 TEST_P(parallel_decoding, gives_what_one_decoder_gives_on_one_processor) {
   const bytes& stream = GetParam().stream;
