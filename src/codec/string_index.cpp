@@ -145,13 +145,14 @@ const std::uint8_t* string_index::extend(matching mode, const std::uint8_t* next
 }
 
 // Whether a byte ends the current string is predictable where strings nearly never end (long
-// runs, numbers, repeated records) and where they nearly always do (random or compressed
-// data): there the bytes are matched by branching on the likely outcome. Where strings end at
-// between a quarter and three quarters of the bytes, as in text, the outcome is as good as
-// random to the branch predictor, and the bytes are matched by selecting.
+// runs, very repetitive records) and where they nearly always do (random or compressed data):
+// there the bytes are matched by branching on the likely outcome. Elsewhere the outcome is
+// too often a surprise to the branch predictor, and the bytes are matched by selecting: on
+// text, and still on markup, tables and records whose strings run five to eight bytes, where
+// selecting was 7 to 20 percent faster than branching.
 string_index::matching string_index::mode_after(std::size_t codes, std::size_t bytes) {
   constexpr std::size_t going_far_below = 16; // ends under one byte in sixteen
-  constexpr std::size_t going_on_below = 4;   // under one in four
+  constexpr std::size_t going_on_below = 8;   // under one in eight
   constexpr std::size_t ending_numerator = 3;
   constexpr std::size_t ending_denominator = 4; // at three bytes in four or more
   if (codes * going_far_below < bytes) {
