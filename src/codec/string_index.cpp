@@ -86,7 +86,7 @@ const std::uint8_t* string_index::extend_as(const std::uint8_t* next, const std:
         // The likely outcome at the home slot first, then each outcome a branch of its own.
         // A found link is 256 or more, which tells a found string from a free slot even for
         // the key (0, 0).
-        if constexpr (mode == matching::going_on || mode == matching::going_far) {
+        if constexpr (mode == matching::going_far) {
           if (entry - (wanted + FIRST_NEW_CODE) < LINK_MASK + 1 - FIRST_NEW_CODE) [[likely]] {
             parent = current;
             parent_byte = byte;
@@ -134,8 +134,6 @@ const std::uint8_t* string_index::extend(matching mode, const std::uint8_t* next
   switch (mode) {
   case matching::selecting:
     return extend_as<matching::selecting>(next, end, w, codes);
-  case matching::going_on:
-    return extend_as<matching::going_on>(next, end, w, codes);
   case matching::going_far:
     return extend_as<matching::going_far>(next, end, w, codes);
   case matching::ending:
@@ -145,21 +143,17 @@ const std::uint8_t* string_index::extend(matching mode, const std::uint8_t* next
 }
 
 // Whether a byte ends the current string is predictable where strings nearly never end (long
-// runs, very repetitive records) and where they nearly always do (random or compressed data):
-// there the bytes are matched by branching on the likely outcome. Elsewhere the outcome is
-// too often a surprise to the branch predictor, and the bytes are matched by selecting: on
-// text, and still on markup, tables and records whose strings run five to eight bytes, where
-// selecting was 7 to 20 percent faster than branching.
+// runs) and where they nearly always do (random or compressed data): there the bytes are
+// matched by branching on the likely outcome. Elsewhere the outcome is too often a surprise
+// to the branch predictor, and the bytes are matched by selecting: on text, and still on
+// markup, tables and repeated records whose strings run five to fifteen bytes, where
+// selecting was 3 to 20 percent faster than branching.
 string_index::matching string_index::mode_after(std::size_t codes, std::size_t bytes) {
   constexpr std::size_t going_far_below = 16; // ends under one byte in sixteen
-  constexpr std::size_t going_on_below = 8;   // under one in eight
   constexpr std::size_t ending_numerator = 3;
   constexpr std::size_t ending_denominator = 4; // at three bytes in four or more
   if (codes * going_far_below < bytes) {
     return matching::going_far;
-  }
-  if (codes * going_on_below < bytes) {
-    return matching::going_on;
   }
   if (codes * ending_denominator >= bytes * ending_numerator) {
     return matching::ending;

@@ -28,10 +28,10 @@ public:
   // The modes give the same result. On text, whether a string goes on is as good as random,
   // so `selecting` does the work of both outcomes and keeps one without a branch. Where
   // nearly every byte extends the string (long runs) or nearly every byte ends it
-  // (compressed or random data), the branch nearly always goes the same way: `going_on` and
-  // `ending` do only the work of the outcome at hand, and test for the likely one first.
-  // `going_far`, for strings far longer still, also steps two bytes at a time (see pairs_).
-  enum class matching { selecting, going_on, going_far, ending };
+  // (compressed or random data), the branch nearly always goes the same way: `going_far` and
+  // `ending` do only the work of the outcome at hand, and test for the likely one first;
+  // `going_far` also steps two bytes at a time (see pairs_).
+  enum class matching { selecting, going_far, ending };
   const std::uint8_t* extend(matching mode, const std::uint8_t* next, const std::uint8_t* end,
                              code& w, std::uint16_t*& codes);
 
