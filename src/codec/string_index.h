@@ -2,11 +2,13 @@
 // to the code of that string, and the greedy matching that runs on it.
 //
 // Every (prefix, byte) pair is entered at most once per block, so a hash lookup returns exactly
-// the entry a scan of the table would find. 4,095 entries at most, in 16,384 slots of 4 bytes:
-// at under a quarter load nine lookups in ten find their slot at the first probe, and the
-// 64 KiB stay in the second-level cache. A reset empties them all in one sweep, which costs
-// less than finding the block's slots again, scattered as they are. Beside the slots, a cache of
-// pairs (pairs_) lets very long strings go on two bytes per lookup.
+// the entry a scan of the table would find. 4,095 entries at most, in 32,768 slots of 4 bytes:
+// at under an eighth load a lookup seldom meets another string in its home slot, which costs a
+// mispredicted branch, and the 128 KiB stay in the second-level cache. Half as many slots made
+// more of those branches than they saved in cache misses (7 to 20 percent slower), twice as
+// many no faster. A reset empties them all in one sweep, which costs less than finding the
+// block's slots again, scattered as they are. Beside the slots, a cache of pairs (pairs_) lets
+// very long strings go on two bytes per lookup.
 #pragma once
 
 #include <algorithm>
@@ -58,7 +60,7 @@ private:
   const std::uint8_t* extend_as(const std::uint8_t* next, const std::uint8_t* end, code& w,
                                 std::uint16_t*& codes);
 
-  static constexpr int SLOT_BITS = 14;
+  static constexpr int SLOT_BITS = 15;
   static constexpr std::uint32_t SLOT_COUNT = 1U << SLOT_BITS;
   static constexpr std::uint32_t SLOT_MASK = SLOT_COUNT - 1;
   static constexpr std::uint32_t HASH_MULTIPLIER = 0x9E3779B1U; // Fibonacci hashing
@@ -71,7 +73,7 @@ private:
   static constexpr std::uint32_t link_of(std::uint32_t entry_code, std::uint32_t byte) {
     return entry_code ^ byte;
   }
-  static_assert(SLOT_COUNT >= 4 * TABLE_CAPACITY, "keep the load under one quarter");
+  static_assert(SLOT_COUNT >= 8 * TABLE_CAPACITY, "keep the load under one eighth");
 
   // Each lookup's prefix comes from the one before, so that is the path to keep short. The
   // home slot is BYTE_SHARES[byte] ^ prefix, and the prefix is the previous link ^ its byte:
