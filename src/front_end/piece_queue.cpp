@@ -32,8 +32,13 @@ template <typename Ready> void piece_queue::await(std::unique_lock<std::mutex>& 
   changed_.wait(held, ready);
 }
 
-void piece_queue::changed() {
-  changes_.fetch_add(1, std::memory_order_release);
+template <typename Change> void piece_queue::update(Change change) {
+  {
+    const std::lock_guard held(lock_);
+    change();
+    changes_.fetch_add(1, std::memory_order_release);
+  }
+  changed_.notify_all();
 }
 
 std::span<std::byte> piece_queue::piece(std::uint64_t number, std::size_t size) {
@@ -47,23 +52,15 @@ std::span<std::byte> piece_queue::free_piece() {
 }
 
 void piece_queue::hand_over(std::size_t size) {
-  {
-    const std::lock_guard held(lock_);
+  update([this, size] {
     LZW12_ASSERT(size > 0 && size <= piece_bytes_ && handed_over_ - given_back_ < sizes_.size());
     sizes_[handed_over_ % sizes_.size()] = size;
     ++handed_over_;
-    changed();
-  }
-  changed_.notify_all();
+  });
 }
 
 void piece_queue::end() {
-  {
-    const std::lock_guard held(lock_);
-    ended_ = true;
-    changed();
-  }
-  changed_.notify_all();
+  update([this] { ended_ = true; });
 }
 
 std::span<std::byte> piece_queue::next_piece(bool wait) {
@@ -78,22 +75,14 @@ std::span<std::byte> piece_queue::next_piece(bool wait) {
 }
 
 void piece_queue::give_back() {
-  {
-    const std::lock_guard held(lock_);
+  update([this] {
     LZW12_ASSERT(given_back_ != handed_over_);
     ++given_back_;
-    changed();
-  }
-  changed_.notify_all();
+  });
 }
 
 void piece_queue::stop() {
-  {
-    const std::lock_guard held(lock_);
-    stopped_ = true;
-    changed();
-  }
-  changed_.notify_all();
+  update([this] { stopped_ = true; });
 }
 
 void piece_queue::restart() {

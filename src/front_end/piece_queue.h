@@ -49,8 +49,8 @@ private:
   std::span<std::byte> piece(std::uint64_t number, std::size_t size);
   // Waits, holding `held`, until `ready()`.
   template <typename Ready> void await(std::unique_lock<std::mutex>& held, Ready ready);
-  // Every change of the queue's state, made under the lock, counts one.
-  void changed();
+  // Changes the queue's state under the lock, counts the change, and wakes every waiter.
+  template <typename Change> void update(Change change);
 
   std::mutex lock_;
   std::condition_variable changed_;
