@@ -233,26 +233,39 @@ TEST(output_names_input, a_name_swapped_for_a_link_to_the_input_never_truncates_
   EXPECT_EQ(read_file(directory.file("a.txt")), PLAIN);
 }
 
+// `blocks` full blocks of the single byte 'a', packed.
+bytes full_blocks_of_a(int blocks) {
+  std::vector<code> codes;
+  for (int block = 0; block < blocks; ++block) {
+    codes.insert(codes.end(), BLOCK_CODES - 1, 'a');
+    codes.push_back(RESET_CODE);
+  }
+  return pack_codes(codes);
+}
+
+// `lzw12 <operation> /dev/stdin /dev/full`, reading what the test writes to `input`, its
+// console text discarded.
+pid_t start_onto_full_disk(const scratch_directory& directory, const char* operation,
+                           pipe_ends& input) {
+  const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const pid_t child = start_program(directory.path(), {operation, "/dev/stdin", "/dev/full"},
+                                    {input.read, nowhere, STDERR_FILENO});
+  input.close_read();
+  close(nowhere);
+  return child;
+}
+
 // On a full disk the first failed write ends the run: it reads only a little of a large input.
 TEST(full_disk, the_first_failed_write_stops_the_run) {
   const bytes plain = random_data(1 << 20);
-  // Two full blocks of single bytes: an even number of codes, so the packed bytes repeat.
-  std::vector<code> two_blocks;
-  for (int block = 0; block < 2; ++block) {
-    two_blocks.insert(two_blocks.end(), BLOCK_CODES - 1, 'a');
-    two_blocks.push_back(RESET_CODE);
-  }
-  const bytes packed = pack_codes(two_blocks);
+  // Two full blocks: an even number of codes, so the packed bytes repeat.
+  const bytes packed = full_blocks_of_a(2);
   constexpr std::size_t OFFERED = std::size_t{64} << 20;
   constexpr std::size_t BOUND = std::size_t{8} << 20;
   for (const auto& [operation, data] : {std::pair{"-c", &plain}, std::pair{"-d", &packed}}) {
     const scratch_directory directory;
     pipe_ends input;
-    const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    const pid_t child = start_program(directory.path(), {operation, "/dev/stdin", "/dev/full"},
-                                      {input.read, nowhere, STDERR_FILENO});
-    input.close_read();
-    close(nowhere);
+    const pid_t child = start_onto_full_disk(directory, operation, input);
     const std::size_t taken = feed(input.write, *data, OFFERED);
     input.close_write();
     const int wait_status = wait_for(child);
@@ -266,20 +279,11 @@ TEST(full_disk, the_first_failed_write_stops_the_run) {
 TEST(full_disk, a_failed_write_ends_the_run_while_the_input_stays_silent) {
   // Less than a pipe holds, so feeding never waits; enough that a write is due.
   const bytes plain = random_data(std::size_t{60} << 10);
-  std::vector<code> blocks;
-  for (int block = 0; block < 10; ++block) {
-    blocks.insert(blocks.end(), BLOCK_CODES - 1, 'a');
-    blocks.push_back(RESET_CODE);
-  }
-  const bytes packed = pack_codes(blocks);
+  const bytes packed = full_blocks_of_a(10);
   for (const auto& [operation, data] : {std::pair{"-c", &plain}, std::pair{"-d", &packed}}) {
     const scratch_directory directory;
     pipe_ends input;
-    const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    const pid_t child = start_program(directory.path(), {operation, "/dev/stdin", "/dev/full"},
-                                      {input.read, nowhere, STDERR_FILENO});
-    input.close_read();
-    close(nowhere);
+    const pid_t child = start_onto_full_disk(directory, operation, input);
     feed(input.write, *data, data->size());
     int wait_status = 0;
     pid_t ended = 0;
