@@ -140,8 +140,6 @@ status decompress_stream(std::FILE* input, std::FILE* output, std::FILE* progres
   struct decoding {
     decoding_worker* worker = nullptr;
     std::uint64_t codes_before = 0;
-    // What one decoder of the whole stream would have counted by now.
-    [[nodiscard]] std::uint64_t counted() const { return codes_before + worker->codes_counted(); }
   };
   std::deque<decoding> in_flight;
   const auto busy = [&in_flight](const decoding_worker* worker) {
@@ -192,13 +190,13 @@ status decompress_stream(std::FILE* input, std::FILE* output, std::FILE* progres
     for (std::span<const std::byte> chunk = oldest.worker->next_output(); written && !chunk.empty();
          chunk = oldest.worker->next_output()) {
       written = store(chunk, chunk.size(), output);
-      counted = oldest.counted();
+      counted = oldest.codes_before + oldest.worker->codes_counted();
       meter.show_up_to(counted / CODES_PER_KILOBYTE);
     }
     if (!written) {
       break;
     }
-    counted = oldest.counted();
+    counted = oldest.codes_before + oldest.worker->codes_counted();
     outcome = oldest.worker->outcome();
     // A decoder started after a fresh start and given no whole code (the stream ends there,
     // or a byte later) ends as well as the stream's one decoder would.
