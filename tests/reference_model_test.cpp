@@ -97,7 +97,8 @@ TEST(against_model, sizes_around_block_boundaries) {
 
 // Long runs of a byte, 0 or 1, between stretches of random bytes, over more blocks than the
 // compressor numbers them by: the runs are matched two bytes a step, and nothing of that may
-// carry over from one block to another.
+// carry over from one block to another. A run's strings also crowd one stretch of the index,
+// so the random bytes after it find their strings, or room for them, far from home.
 TEST(against_model, long_runs_over_many_blocks) {
   generator random(12);
   bytes input;

@@ -16,7 +16,66 @@ std::uint32_t off_the_chain(std::uint32_t value) {
   return value;
 }
 
+// Both halves of a slot, each read on its own: the link half then goes on to the next lookup
+// with no operation in between.
+void load_halves(const std::uint32_t& slot, std::uint32_t& low, std::uint32_t& high) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  asm("movzwl %2, %0\n\tmovzwl 2+%2, %1" // NOLINT(hicpp-no-assembler)
+      : "=&r"(low), "=r"(high)
+      : "m"(slot));
+#else
+  low = slot & 0xFFFFU;
+  high = slot >> 16;
+#endif
+}
+
+// `if_zero` when `value` is 0, else `otherwise`, without a branch: the compiler would branch on
+// whether a string ends, which is as good as random on text.
+std::uint32_t pick_if_zero(std::uint32_t value, std::uint32_t if_zero, std::uint32_t otherwise) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  asm("test %1, %1\n\tcmovz %2, %0" // NOLINT(hicpp-no-assembler)
+      : "+r"(otherwise)
+      : "r"(value), "r"(if_zero)
+      : "cc");
+  return otherwise;
+#else
+  return value == 0 ? if_zero : otherwise;
+#endif
+}
+
 } // namespace
+
+string_index::probe_end string_index::probe_on(std::uint32_t home, std::uint32_t prefix,
+                                               std::uint32_t byte, std::uint32_t next_code) {
+  static_assert(key_of(CODE_MASK, FAR_DISTANCE) < (1U << (32 - KEY_SHIFT)));
+  static_assert(
+      [] {
+        std::array<bool, SLOT_COUNT> taken{};
+        for (const std::uint16_t share : BYTE_SHARES) {
+          if (taken[share]) {
+            return false;
+          }
+          taken[share] = true;
+        }
+        return true;
+      }(),
+      "a home and a prefix must tell the byte");
+  const std::uint32_t whole_key = prefix << 8 | byte;
+  // Kept for the entry about to be defined, in case it goes that far; for a string that is
+  // found instead, the code is not in use and the next entry writes over it.
+  far_keys_[next_code] = whole_key;
+  std::uint32_t slot = home;
+  for (std::uint32_t distance = 1;; ++distance) {
+    slot = (slot + 1) & SLOT_MASK;
+    const std::uint32_t entry = slots_[slot];
+    const std::uint32_t key = key_of(prefix, distance);
+    if (entry == EMPTY ||
+        (entry >> KEY_SHIFT == key &&
+         (distance < FAR_DISTANCE || far_keys_[(entry & LINK_MASK) ^ byte] == whole_key))) {
+      return {slot, entry, key};
+    }
+  }
+}
 
 template <string_index::matching mode>
 const std::uint8_t* string_index::extend_as(const std::uint8_t* next, const std::uint8_t* const end,
@@ -29,8 +88,11 @@ const std::uint8_t* string_index::extend_as(const std::uint8_t* next, const std:
   // In `going_far`, the current string's prefix and last byte, when known, for the pairs.
   std::uint32_t parent = NO_PARENT;
   std::uint32_t parent_byte = 0;
-  auto next_code = static_cast<std::uint32_t>(next_code_);
-  std::uint16_t* out = codes;
+  // Each code written defines the next entry, so the codes written so far are the entries
+  // defined since `first_code`.
+  auto next_code = static_cast<std::size_t>(next_code_);
+  const std::size_t first_code = next_code;
+  std::uint16_t* const out = codes;
   // Each byte adds at most one entry, so up to `stop` the table cannot fill.
   for (;;) {
     const std::size_t room = TABLE_CAPACITY - next_code;
@@ -58,31 +120,33 @@ const std::uint8_t* string_index::extend_as(const std::uint8_t* next, const std:
       }
       const std::uint32_t byte = *next++;
       const std::uint32_t current = link ^ last_byte;
-      // The entry of string(current) + byte, less its link: what a matching slot holds.
-      const std::uint32_t wanted = ((current << 8) | byte) << CODE_BITS;
       std::uint32_t slot = off_the_chain(BYTE_SHARES[byte] ^ last_byte) ^ link;
-      std::uint32_t entry = slots_[slot];
+      std::uint32_t key = key_of(current, 0);
       if constexpr (mode == matching::selecting) {
-        // A slot matches when it differs from `wanted` in its link bits only. One branch for
-        // "occupied by another string", which is rarely taken.
-        if ((static_cast<std::uint64_t>(entry) * ((entry - wanted) >> CODE_BITS)) != 0)
-            [[unlikely]] {
-          do {
-            slot = (slot + 1) & SLOT_MASK;
-            entry = slots_[slot];
-          } while ((static_cast<std::uint64_t>(entry) * ((entry - wanted) >> CODE_BITS)) != 0);
+        std::uint32_t found_link = 0;
+        std::uint32_t found_key = 0;
+        load_halves(slots_[slot], found_link, found_key);
+        // Another string is at home when the slot is in use (its link is never 0) and its key
+        // is not this one's. One branch, rarely taken.
+        if (found_link * (found_key ^ key) != 0) [[unlikely]] {
+          const probe_end end_of_probe =
+              probe_on(slot, current, byte, static_cast<std::uint32_t>(next_code));
+          slot = end_of_probe.slot;
+          key = end_of_probe.key;
+          found_link = end_of_probe.entry & LINK_MASK;
         }
-        // All ones when the slot is free, that is when the string ends here.
-        const std::uint64_t ends = 0 - std::uint64_t{entry < 1};
-        slots_[slot] =
-            entry | (static_cast<std::uint32_t>(ends) & (wanted | link_of(next_code, byte)));
-        next_code -= static_cast<std::uint32_t>(ends);
-        *out = static_cast<std::uint16_t>(current);
-        out -= static_cast<std::ptrdiff_t>(ends);
+        // A free slot ends the string here and takes the new entry; a found string leaves
+        // its slot as it is, and the same store goes to the spare slot instead.
+        out[next_code - first_code] = static_cast<std::uint16_t>(current);
+        slots_[pick_if_zero(found_link, slot, SPARE_SLOT)] =
+            key << KEY_SHIFT | link_of(static_cast<std::uint32_t>(next_code), byte);
+        next_code += found_link == 0 ? 1 : 0;
         // A free slot's link is 0, which leaves the byte alone as the new string.
-        link = entry & LINK_MASK;
+        link = found_link;
         last_byte = byte;
       } else {
+        const std::uint32_t wanted = key << KEY_SHIFT;
+        std::uint32_t entry = slots_[slot];
         // The likely outcome at the home slot first, then each outcome a branch of its own.
         // A found link is 256 or more, which tells a found string from a free slot even for
         // the key (0, 0).
@@ -97,13 +161,16 @@ const std::uint8_t* string_index::extend_as(const std::uint8_t* next, const std:
         }
         // In `ending`, a free home slot, the likely outcome, needs no probing.
         if (mode != matching::ending || entry != EMPTY) {
-          while ((entry - wanted) >> CODE_BITS != 0 && entry != EMPTY) {
-            slot = (slot + 1) & SLOT_MASK;
-            entry = slots_[slot];
+          if ((entry - wanted) >> KEY_SHIFT != 0 && entry != EMPTY) {
+            const probe_end end_of_probe =
+                probe_on(slot, current, byte, static_cast<std::uint32_t>(next_code));
+            slot = end_of_probe.slot;
+            key = end_of_probe.key;
+            entry = end_of_probe.entry;
           }
         }
         if (entry == EMPTY) {
-          slots_[slot] = wanted | link_of(next_code, byte);
+          slots_[slot] = key << KEY_SHIFT | link_of(static_cast<std::uint32_t>(next_code), byte);
           if constexpr (mode == matching::going_far) {
             if (parent != NO_PARENT) {
               pairs_[pair_home(parent, parent_byte, byte)] =
@@ -111,8 +178,8 @@ const std::uint8_t* string_index::extend_as(const std::uint8_t* next, const std:
                   std::uint64_t{current} << CODE_BITS | next_code;
             }
           }
+          out[next_code - first_code] = static_cast<std::uint16_t>(current);
           ++next_code;
-          *out++ = static_cast<std::uint16_t>(current);
           parent = NO_PARENT;
         } else {
           parent = current;
@@ -125,7 +192,7 @@ const std::uint8_t* string_index::extend_as(const std::uint8_t* next, const std:
   }
   w = static_cast<code>(link ^ last_byte);
   next_code_ = static_cast<code>(next_code);
-  codes = out;
+  codes = out + (next_code - first_code);
   return next;
 }
 

@@ -63,25 +63,46 @@ private:
   static constexpr int SLOT_BITS = 15;
   static constexpr std::uint32_t SLOT_COUNT = 1U << SLOT_BITS;
   static constexpr std::uint32_t SLOT_MASK = SLOT_COUNT - 1;
+  // Where `selecting` stores what a byte that does not end the string would have entered.
+  static constexpr std::uint32_t SPARE_SLOT = SLOT_COUNT;
   static constexpr std::uint32_t HASH_MULTIPLIER = 0x9E3779B1U; // Fibonacci hashing
-  // A slot holds key << CODE_BITS | link, where the key is prefix << 8 | byte and the link is
+  // A slot holds key << KEY_SHIFT | link. The link, in the low half with its top bits 0, is
   // code ^ byte: xor with the byte just looked up gives the code of a found string, and a free
   // slot, all 0, gives the byte itself. Codes are 256 or more, so no link and no slot in use
-  // is 0.
+  // is 0. The key, in the high half, is the prefix and how many slots past its home the entry
+  // lies, its distance: the home and the prefix give the byte (each byte has a share of its
+  // own, see BYTE_SHARES), so the prefix and the distance say which string a slot holds. An
+  // entry FAR_DISTANCE or more from home keeps the whole string in far_keys_ as well.
   static constexpr std::uint32_t EMPTY = 0;
   static constexpr std::uint32_t LINK_MASK = CODE_MASK;
+  static constexpr int KEY_SHIFT = 16;
+  static constexpr std::uint32_t FAR_DISTANCE = 15;
   static constexpr std::uint32_t link_of(std::uint32_t entry_code, std::uint32_t byte) {
     return entry_code ^ byte;
   }
+  static constexpr std::uint32_t key_of(std::uint32_t prefix, std::uint32_t distance) {
+    return prefix | std::min(distance, FAR_DISTANCE) << CODE_BITS;
+  }
   static_assert(SLOT_COUNT >= 8 * TABLE_CAPACITY, "keep the load under one eighth");
+
+  // A lookup that met another string at home ends here: the slot that holds the string, or
+  // the free slot it goes to, and the slot's key.
+  struct probe_end {
+    std::uint32_t slot;
+    std::uint32_t entry;
+    std::uint32_t key;
+  };
+  probe_end probe_on(std::uint32_t home, std::uint32_t prefix, std::uint32_t byte,
+                     std::uint32_t next_code);
 
   // Each lookup's prefix comes from the one before, so that is the path to keep short. The
   // home slot is BYTE_SHARES[byte] ^ prefix, and the prefix is the previous link ^ its byte:
   // the byte's share and the previous byte are xored while the previous lookup is loading,
-  // and only the link then goes in, with one xor after its mask. The share spreads the
-  // entries of each prefix over the slots; the prefix, below 4,096, only moves them within a
-  // share's neighbourhood, which keeps one byte's strings close together. Both stay below
-  // SLOT_COUNT, so the slot needs no mask.
+  // and only the link then goes in, with one xor (`selecting` reads the link half on its own,
+  // so not even a mask comes first). The share spreads the entries of each prefix over the
+  // slots; the prefix, below 4,096, only moves them within a share's neighbourhood, which
+  // keeps one byte's strings close together. Both stay below SLOT_COUNT, so the slot needs no
+  // mask.
   static_assert(TABLE_CAPACITY < SLOT_COUNT);
   static constexpr auto BYTE_SHARES = [] {
     std::array<std::uint16_t, FIRST_NEW_CODE> shares{};
@@ -112,7 +133,8 @@ private:
   static_assert(TABLE_CAPACITY < (1U << PAIR_BITS));
 
   code next_code_ = FIRST_NEW_CODE;
-  std::array<std::uint32_t, SLOT_COUNT> slots_{};
+  std::array<std::uint32_t, SLOT_COUNT + 1> slots_{};                 // and the spare slot
+  std::array<std::uint32_t, std::size_t{1} << CODE_BITS> far_keys_{}; // prefix << 8 | byte
   std::uint32_t block_ = 1;
   std::array<std::uint64_t, std::size_t{1} << PAIR_BITS> pairs_{};
 };
