@@ -1,13 +1,16 @@
 #include "front_end/piece_queue.h"
 
+#include <algorithm>
 #include <thread>
+#include <type_traits>
 
 #include "codec/checks.h"
 
 namespace lzw12 {
 
 piece_queue::piece_queue(std::size_t piece_bytes, std::size_t pieces)
-    : storage_(piece_bytes * pieces), sizes_(pieces), piece_bytes_(piece_bytes) {}
+    : storage_(piece_bytes * pieces), sizes_(pieces), piece_bytes_(piece_bytes),
+      refill_(std::max<std::size_t>(1, pieces / 2)) {}
 
 namespace {
 
@@ -33,12 +36,19 @@ template <typename Ready> void piece_queue::await(std::unique_lock<std::mutex>& 
 }
 
 template <typename Change> void piece_queue::update(Change change) {
+  bool wake = true;
   {
     const std::lock_guard held(lock_);
-    change();
+    if constexpr (std::is_void_v<decltype(change())>) {
+      change();
+    } else {
+      wake = change();
+    }
     changes_.fetch_add(1, std::memory_order_release);
   }
-  changed_.notify_all();
+  if (wake) {
+    changed_.notify_all();
+  }
 }
 
 std::span<std::byte> piece_queue::piece(std::uint64_t number, std::size_t size) {
@@ -47,7 +57,13 @@ std::span<std::byte> piece_queue::piece(std::uint64_t number, std::size_t size) 
 
 std::span<std::byte> piece_queue::free_piece() {
   std::unique_lock held(lock_);
-  changed_.wait(held, [this] { return stopped_ || handed_over_ - given_back_ < sizes_.size(); });
+  if (!stopped_ && handed_over_ - given_back_ == sizes_.size()) {
+    producer_waiting_ = true;
+    changed_.wait(held, [this] {
+      return stopped_ || sizes_.size() - (handed_over_ - given_back_) >= refill_;
+    });
+    producer_waiting_ = false;
+  }
   return stopped_ ? std::span<std::byte>{} : piece(handed_over_, piece_bytes_);
 }
 
@@ -78,6 +94,8 @@ void piece_queue::give_back() {
   update([this] {
     LZW12_ASSERT(given_back_ != handed_over_);
     ++given_back_;
+    // Only the producer waits for room, and only for refill_ pieces of it.
+    return producer_waiting_ && sizes_.size() - (handed_over_ - given_back_) >= refill_;
   });
 }
 

@@ -22,7 +22,8 @@ public:
   piece_queue(std::size_t piece_bytes, std::size_t pieces);
 
   // Producer: the piece to fill next, once one is free; empty once the consumer has stopped.
-  // The same piece until it is handed over.
+  // The same piece until it is handed over. A producer that finds every piece full waits
+  // until half of them are free: woken once for several pieces rather than once for each.
   [[nodiscard]] std::span<std::byte> free_piece();
   // Producer: the piece from free_piece() holds `size` bytes, 0 < size <= its size.
   void hand_over(std::size_t size);
@@ -49,7 +50,8 @@ private:
   std::span<std::byte> piece(std::uint64_t number, std::size_t size);
   // Waits, holding `held`, until `ready()`.
   template <typename Ready> void await(std::unique_lock<std::mutex>& held, Ready ready);
-  // Changes the queue's state under the lock, counts the change, and wakes every waiter.
+  // Changes the queue's state under the lock, counts the change, and wakes every waiter,
+  // unless the change returns false: no waiter can go on.
   template <typename Change> void update(Change change);
 
   std::mutex lock_;
@@ -59,6 +61,8 @@ private:
   std::size_t piece_bytes_;
   std::uint64_t handed_over_ = 0; // pieces handed over so far
   std::uint64_t given_back_ = 0;  // of those, the pieces the consumer is done with
+  std::size_t refill_;            // free pieces that a producer waiting for room waits for
+  bool producer_waiting_ = false;
   bool ended_ = false;
   bool stopped_ = false;
   std::atomic<std::uint64_t> changes_{0};
