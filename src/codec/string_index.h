@@ -85,13 +85,15 @@ private:
   }
   static_assert(SLOT_COUNT >= 8 * TABLE_CAPACITY, "keep the load under one eighth");
 
-  // A lookup that met another string at home ends here: the slot that holds the string, or
+  // Where a lookup that met another string at home ends: the slot that holds the string, or
   // the free slot it goes to, and the slot's key.
   struct probe_end {
     std::uint32_t slot;
     std::uint32_t entry;
     std::uint32_t key;
   };
+  // Walks on from the home of (prefix, byte), which holds another string. Should the string
+  // be entered as next_code that far from home, its whole key is in far_keys_ already.
   probe_end probe_on(std::uint32_t home, std::uint32_t prefix, std::uint32_t byte,
                      std::uint32_t next_code);
 
