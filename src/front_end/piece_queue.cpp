@@ -57,11 +57,9 @@ std::span<std::byte> piece_queue::piece(std::uint64_t number, std::size_t size) 
 
 std::span<std::byte> piece_queue::free_piece() {
   std::unique_lock held(lock_);
-  if (!stopped_ && handed_over_ - given_back_ == sizes_.size()) {
+  if (!stopped_ && free_pieces() == 0) {
     producer_waiting_ = true;
-    changed_.wait(held, [this] {
-      return stopped_ || sizes_.size() - (handed_over_ - given_back_) >= refill_;
-    });
+    changed_.wait(held, [this] { return stopped_ || free_pieces() >= refill_; });
     producer_waiting_ = false;
   }
   return stopped_ ? std::span<std::byte>{} : piece(handed_over_, piece_bytes_);
@@ -69,7 +67,7 @@ std::span<std::byte> piece_queue::free_piece() {
 
 void piece_queue::hand_over(std::size_t size) {
   update([this, size] {
-    LZW12_ASSERT(size > 0 && size <= piece_bytes_ && handed_over_ - given_back_ < sizes_.size());
+    LZW12_ASSERT(size > 0 && size <= piece_bytes_ && free_pieces() > 0);
     sizes_[handed_over_ % sizes_.size()] = size;
     ++handed_over_;
   });
@@ -95,7 +93,7 @@ void piece_queue::give_back() {
     LZW12_ASSERT(given_back_ != handed_over_);
     ++given_back_;
     // Only the producer waits for room, and only for refill_ pieces of it.
-    return producer_waiting_ && sizes_.size() - (handed_over_ - given_back_) >= refill_;
+    return producer_waiting_ && free_pieces() >= refill_;
   });
 }
 

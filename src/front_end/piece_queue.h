@@ -48,6 +48,11 @@ public:
 
 private:
   std::span<std::byte> piece(std::uint64_t number, std::size_t size);
+  // Pieces the producer may fill: all but those handed over and not yet given back. Under the
+  // lock.
+  [[nodiscard]] std::size_t free_pieces() const {
+    return sizes_.size() - static_cast<std::size_t>(handed_over_ - given_back_);
+  }
   // Waits, holding `held`, until `ready()`.
   template <typename Ready> void await(std::unique_lock<std::mutex>& held, Ready ready);
   // Changes the queue's state under the lock, counts the change, and wakes every waiter,
