@@ -16,8 +16,11 @@ namespace {
 
 // Input bytes matched between two batches of the code writer.
 constexpr std::size_t RUN_BYTES = 4096;
-// Each byte of a run ends at most one string, and a block close adds two codes.
-constexpr std::size_t MAX_RUN_CODES = RUN_BYTES + 2;
+// Each byte of a run ends at most one string, and so does the string carried in from the run
+// before. Each block close adds RESET_CODE, and a block spans at least BLOCK_CODES - 1 bytes,
+// so a run that starts just before one close can reach the next.
+constexpr std::size_t MAX_RUN_CLOSES = RUN_BYTES / (BLOCK_CODES - 1) + 1;
+constexpr std::size_t MAX_RUN_CODES = RUN_BYTES + 1 + MAX_RUN_CLOSES;
 
 enum class phase { taking, finishing, finished };
 

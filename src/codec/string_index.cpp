@@ -60,18 +60,22 @@ string_index::probe_end string_index::probe_on(std::uint32_t home, std::uint32_t
         return true;
       }(),
       "a home and a prefix must tell the byte");
-  const std::uint32_t whole_key = prefix << 8 | byte;
-  // Kept for the entry about to be defined, in case it goes that far; for a string that is
-  // found instead, the code is not in use and the next entry writes over it.
-  far_keys_[next_code] = whole_key;
+  const std::uint32_t whole_key = far_key_of(prefix, byte);
   std::uint32_t slot = home;
   for (std::uint32_t distance = 1;; ++distance) {
     slot = (slot + 1) & SLOT_MASK;
     const std::uint32_t entry = slots_[slot];
     const std::uint32_t key = key_of(prefix, distance);
-    if (entry == EMPTY ||
-        (entry >> KEY_SHIFT == key &&
-         (distance < FAR_DISTANCE || far_keys_[(entry & LINK_MASK) ^ byte] == whole_key))) {
+    if (entry == EMPTY) {
+      if (distance >= FAR_DISTANCE) {
+        far_keys_[next_code] = whole_key;
+      }
+      return {slot, entry, key};
+    }
+    // Far out, a slot with this prefix may hold another byte's string: the link read as this
+    // byte's then names some other code, whose far key is that code's own string or 0.
+    if (entry >> KEY_SHIFT == key &&
+        (distance < FAR_DISTANCE || far_keys_[(entry & LINK_MASK) ^ byte] == whole_key)) {
       return {slot, entry, key};
     }
   }

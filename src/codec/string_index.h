@@ -45,6 +45,7 @@ public:
   // Back to the 256 single bytes.
   void reset() {
     slots_.fill(EMPTY);
+    far_keys_.fill(0);
     next_code_ = FIRST_NEW_CODE;
     // The pairs of the block end are told apart by their block number; when it comes round
     // again they are all dropped.
@@ -72,7 +73,8 @@ private:
   // is 0. The key, in the high half, is the prefix and how many slots past its home the entry
   // lies, its distance: the home and the prefix give the byte (each byte has a share of its
   // own, see BYTE_SHARES), so the prefix and the distance say which string a slot holds. An
-  // entry FAR_DISTANCE or more from home keeps the whole string in far_keys_ as well.
+  // entry FAR_DISTANCE or more from home keeps its whole string in far_keys_ as well: there
+  // the distance no longer tells the home, so the string must be compared whole.
   static constexpr std::uint32_t EMPTY = 0;
   static constexpr std::uint32_t LINK_MASK = CODE_MASK;
   static constexpr int KEY_SHIFT = 16;
@@ -84,6 +86,12 @@ private:
     return prefix | std::min(distance, FAR_DISTANCE) << CODE_BITS;
   }
   static_assert(SLOT_COUNT >= 8 * TABLE_CAPACITY, "keep the load under one eighth");
+  // A far entry's whole string, marked so that 0 stands for a code that has none in this
+  // block: a code entered near home, or not entered yet.
+  static constexpr std::uint32_t FAR_KEY_MARK = 1U << (CODE_BITS + 8);
+  static constexpr std::uint32_t far_key_of(std::uint32_t prefix, std::uint32_t byte) {
+    return FAR_KEY_MARK | prefix << 8 | byte;
+  }
 
   // Where a lookup that met another string at home ends: the slot that holds the string, or
   // the free slot it goes to, and the slot's key.
@@ -93,7 +101,8 @@ private:
     std::uint32_t key;
   };
   // Walks on from the home of (prefix, byte), which holds another string. Should the string
-  // be entered as next_code that far from home, its whole key is in far_keys_ already.
+  // go to a free slot that far from home, it is entered there as next_code, and its whole key
+  // goes to far_keys_ now.
   probe_end probe_on(std::uint32_t home, std::uint32_t prefix, std::uint32_t byte,
                      std::uint32_t next_code);
 
@@ -136,7 +145,7 @@ private:
 
   code next_code_ = FIRST_NEW_CODE;
   std::array<std::uint32_t, SLOT_COUNT + 1> slots_{};                 // and the spare slot
-  std::array<std::uint32_t, std::size_t{1} << CODE_BITS> far_keys_{}; // prefix << 8 | byte
+  std::array<std::uint32_t, std::size_t{1} << CODE_BITS> far_keys_{}; // by code: far_key_of()
   std::uint32_t block_ = 1;
   std::array<std::uint64_t, std::size_t{1} << PAIR_BITS> pairs_{};
 };
