@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <sstream>
 
 #include "child_process.h"
+#include "data_kinds.h"
+#include "reference_model.h"
 
 namespace lzw12::testing {
 namespace {
@@ -339,6 +342,37 @@ TEST(command_names, names_of_a_thousand_characters_and_more) {
   const program_run refused = run_program(directory.path(), {"-c", missing, packed});
   EXPECT_EQ(refused.output, cannot_open(missing));
   EXPECT_EQ(refused.exit_status, REFUSED);
+}
+
+// Kinds of data that once made the compressor write wrong codes, and the inputs it got wrong,
+// through the command both ways: the model's stream, and every byte back.
+TEST(command_data, kinds_of_data_come_back_exactly) {
+  const scratch_directory directory;
+  std::vector<std::pair<std::string, std::string>> inputs;
+  for (const auto& entry : std::filesystem::directory_iterator(LZW12_TEST_DATA)) {
+    inputs.emplace_back(entry.path().filename(), read_file(entry.path()).value());
+  }
+  generator64 random(15);
+  for (const data_kind kind : {data_kind::sparse, data_kind::de_bruijn_pairs, data_kind::pairs_once,
+                               data_kind::runs, data_kind::words}) {
+    const bytes generated = generate(kind, random, 300000);
+    inputs.emplace_back(name_of(kind), std::string(generated.begin(), generated.end()));
+  }
+  const auto ends_with = [](const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+  };
+  for (const auto& [name, content] : inputs) {
+    SCOPED_TRACE(name);
+    write_file(directory.file("in"), content);
+    const program_run compressed = run_program(directory.path(), {"-c", "in", "in.lzw"});
+    EXPECT_TRUE(ends_with(compressed.output, COMPRESSED_OK));
+    const bytes model = model_pack(model_encode(bytes(content.begin(), content.end())).codes);
+    EXPECT_EQ(read_file(directory.file("in.lzw")), std::string(model.begin(), model.end()));
+    const program_run restored = run_program(directory.path(), {"-d", "in.lzw", "out"});
+    EXPECT_TRUE(ends_with(restored.output, DECOMPRESSED_OK));
+    EXPECT_TRUE(read_file(directory.file("out")) == content);
+  }
 }
 
 } // namespace

@@ -1,13 +1,13 @@
 #include "reference_model.h"
 
-#include <map>
-#include <utility>
+#include <unordered_map>
 
 namespace lzw12::testing {
 
 model_encoding model_encode(const bytes& input) {
   model_encoding encoding;
-  std::map<std::pair<code, std::uint8_t>, code> table;
+  std::unordered_map<std::uint32_t, code> table; // (prefix << 8 | byte) to code
+  table.reserve(TABLE_CAPACITY);
   code next_code = FIRST_NEW_CODE;
   code w = NO_CODE;
   for (std::size_t offset = 0; offset < input.size(); ++offset) {
@@ -16,12 +16,13 @@ model_encoding model_encode(const bytes& input) {
       w = byte;
       continue;
     }
-    const auto found = table.find({w, byte});
+    const std::uint32_t key = static_cast<std::uint32_t>(w) << 8 | byte;
+    const auto found = table.find(key);
     if (found != table.end()) {
       w = found->second;
       continue;
     }
-    table[{w, byte}] = next_code++;
+    table[key] = next_code++;
     encoding.codes.push_back(w);
     w = byte;
     if (next_code == TABLE_CAPACITY) {

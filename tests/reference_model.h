@@ -1,4 +1,4 @@
-// A plain model of the compressed format, written for clarity rather than speed: a std::map
+// A plain model of the compressed format, written for clarity rather than speed: a hash map
 // for the encoder's table, whole strings for the decoder's, and one bit at a time for packing.
 #pragma once
 

@@ -1,0 +1,291 @@
+#include "data_kinds.h"
+
+#include <algorithm>
+#include <numeric>
+#include <string>
+
+namespace lzw12::testing {
+
+namespace {
+
+using data = std::vector<std::uint8_t>;
+
+std::size_t below(generator64& random, std::size_t bound) {
+  return static_cast<std::size_t>(random() % bound);
+}
+std::size_t between(generator64& random, std::size_t low, std::size_t high) {
+  return low + below(random, high - low + 1);
+}
+std::uint8_t any_byte(generator64& random) {
+  return static_cast<std::uint8_t>(random());
+}
+
+// `count` distinct byte values in random order.
+data alphabet(generator64& random, std::size_t count) {
+  data values(256);
+  std::iota(values.begin(), values.end(), 0);
+  std::shuffle(values.begin(), values.end(), random);
+  values.resize(count);
+  return values;
+}
+
+// The order-2 de Bruijn sequence over symbols 0 to k - 1, from its Lyndon words in order:
+// for each i, the word i, then i j for every j above i. Taken round, every pair comes once.
+data de_bruijn(std::size_t symbols) {
+  data sequence;
+  for (std::size_t i = 0; i < symbols; ++i) {
+    sequence.push_back(static_cast<std::uint8_t>(i));
+    for (std::size_t j = i + 1; j < symbols; ++j) {
+      sequence.push_back(static_cast<std::uint8_t>(i));
+      sequence.push_back(static_cast<std::uint8_t>(j));
+    }
+  }
+  return sequence;
+}
+
+// `size` bytes of `period` taken round from `start`.
+data repeated(const data& period, std::size_t start, std::size_t size) {
+  data out(size);
+  for (std::size_t i = 0; i < size; ++i) {
+    out[i] = period[(start + i) % period.size()];
+  }
+  return out;
+}
+
+data uniform_small_alphabet(generator64& random, std::size_t size) {
+  const data symbols = alphabet(random, between(random, 2, 16));
+  data out(size);
+  for (std::uint8_t& byte : out) {
+    byte = symbols[below(random, symbols.size())];
+  }
+  return out;
+}
+
+data uniform_bytes(generator64& random, std::size_t size) {
+  data out(size);
+  std::generate(out.begin(), out.end(), [&] { return any_byte(random); });
+  return out;
+}
+
+data sparse(generator64& random, std::size_t size) {
+  const std::uint8_t usual = random() % 2 == 0 ? 0 : any_byte(random);
+  static constexpr std::array<std::size_t, 4> one_in = {3, 10, 100, 1000};
+  const std::size_t other_one_in = one_in[below(random, one_in.size())];
+  const std::size_t others = between(random, 2, 256);
+  data out(size);
+  for (std::uint8_t& byte : out) {
+    byte =
+        below(random, other_one_in) == 0 ? static_cast<std::uint8_t>(below(random, others)) : usual;
+  }
+  return out;
+}
+
+data runs(generator64& random, std::size_t size) {
+  static constexpr std::array<std::size_t, 4> longest = {4, 64, 4096, 100000};
+  const std::size_t longest_run = longest[below(random, longest.size())];
+  const data symbols = alphabet(random, between(random, 2, 256));
+  data out;
+  while (out.size() < size) {
+    out.insert(out.end(), between(random, 1, longest_run), symbols[below(random, symbols.size())]);
+  }
+  out.resize(size);
+  return out;
+}
+
+data records(generator64& random, std::size_t size) {
+  const std::size_t length = between(random, 4, 300);
+  data record =
+      random() % 2 == 0 ? uniform_bytes(random, length) : uniform_small_alphabet(random, length);
+  const std::size_t changes = between(random, 0, 4);
+  data out;
+  for (std::uint32_t serial = 0; out.size() < size; ++serial) {
+    for (std::size_t change = 0; change < changes; ++change) {
+      record[below(random, length)] = any_byte(random);
+    }
+    // A serial number at the front, as records so often have.
+    for (std::size_t i = 0; i < std::min<std::size_t>(length, 4); ++i) {
+      record[i] = static_cast<std::uint8_t>(serial >> (8 * i));
+    }
+    out.insert(out.end(), record.begin(), record.end());
+  }
+  out.resize(size);
+  return out;
+}
+
+data words(generator64& random, std::size_t size) {
+  std::vector<std::string> vocabulary(between(random, 5, 3000));
+  for (std::string& word : vocabulary) {
+    word.resize(between(random, 1, 12));
+    for (char& letter : word) {
+      letter = static_cast<char>('a' + below(random, 26));
+    }
+  }
+  static constexpr std::string_view separators = "     \n,.";
+  data out;
+  while (out.size() < size) {
+    // Squaring a uniform draw favours the first words, as real text favours a few.
+    const double draw = std::uniform_real_distribution<double>(0, 1)(random);
+    const std::string& word =
+        vocabulary[static_cast<std::size_t>(draw * draw * static_cast<double>(vocabulary.size()))];
+    out.insert(out.end(), word.begin(), word.end());
+    out.push_back(static_cast<std::uint8_t>(separators[below(random, separators.size())]));
+  }
+  out.resize(size);
+  return out;
+}
+
+data recent_copies(generator64& random, std::size_t size) {
+  const std::size_t farthest = between(random, 16, 65536);
+  const std::size_t longest = between(random, 4, 300);
+  data out;
+  while (out.size() < size) {
+    if (out.empty() || random() % 3 == 0) {
+      for (std::size_t literal = between(random, 1, 20); literal > 0; --literal) {
+        out.push_back(any_byte(random));
+      }
+    } else {
+      const std::size_t distance = between(random, 1, std::min(out.size(), farthest));
+      for (std::size_t copied = between(random, 3, longest); copied > 0; --copied) {
+        out.push_back(out[out.size() - distance]);
+      }
+    }
+  }
+  out.resize(size);
+  return out;
+}
+
+data arithmetic(generator64& random, std::size_t size) {
+  data out;
+  out.reserve(size);
+  const std::uint64_t step = between(random, 1, 1000);
+  const std::uint64_t start = random() % 100000000;
+  switch (below(random, 3)) {
+  case 0: // a linear rule over the bytes
+    for (std::uint64_t i = 0; out.size() < size; ++i) {
+      out.push_back(static_cast<std::uint8_t>(start + step * i));
+    }
+    break;
+  case 1: // numbers counted in decimal, one to a line
+    for (std::uint64_t value = start; out.size() < size; value += step) {
+      const std::string line = std::to_string(value) + "\n";
+      out.insert(out.end(), line.begin(), line.end());
+    }
+    break;
+  default: // a 32-bit counter, little-endian
+    for (auto value = static_cast<std::uint32_t>(start); out.size() < size;
+         value += static_cast<std::uint32_t>(step)) {
+      for (int shift = 0; shift < 32; shift += 8) {
+        out.push_back(static_cast<std::uint8_t>(value >> shift));
+      }
+    }
+    break;
+  }
+  out.resize(size);
+  return out;
+}
+
+data long_period(generator64& random, std::size_t size) {
+  const std::size_t period_size = between(random, 4000, 70000);
+  const data period =
+      random() % 2 == 0 ? uniform_bytes(random, period_size) : words(random, period_size);
+  return repeated(period, 0, size);
+}
+
+data de_bruijn_pairs(generator64& random, std::size_t size) {
+  const std::size_t symbols = between(random, 8, 256);
+  // Neighbouring byte values (going round past 255), or values drawn from all over.
+  data values(symbols);
+  if (random() % 2 == 0) {
+    std::iota(values.begin(), values.end(), any_byte(random));
+  } else {
+    values = alphabet(random, symbols);
+  }
+  data period = de_bruijn(symbols);
+  for (std::uint8_t& symbol : period) {
+    symbol = values[symbol];
+  }
+  return repeated(period, below(random, period.size()), size);
+}
+
+data pairs_once(generator64& random, std::size_t size) {
+  const data period = de_bruijn(256);
+  return repeated(period, random() % 2 == 0 ? 0 : below(random, period.size()), size);
+}
+
+} // namespace
+
+std::string_view name_of(data_kind kind) {
+  switch (kind) {
+  case data_kind::uniform_small_alphabet:
+    return "uniform_small_alphabet";
+  case data_kind::uniform_bytes:
+    return "uniform_bytes";
+  case data_kind::sparse:
+    return "sparse";
+  case data_kind::runs:
+    return "runs";
+  case data_kind::records:
+    return "records";
+  case data_kind::words:
+    return "words";
+  case data_kind::recent_copies:
+    return "recent_copies";
+  case data_kind::arithmetic:
+    return "arithmetic";
+  case data_kind::long_period:
+    return "long_period";
+  case data_kind::de_bruijn_pairs:
+    return "de_bruijn_pairs";
+  case data_kind::pairs_once:
+    return "pairs_once";
+  }
+  return "unknown";
+}
+
+std::vector<std::uint8_t> generate(data_kind kind, generator64& random, std::size_t size) {
+  switch (kind) {
+  case data_kind::uniform_small_alphabet:
+    return uniform_small_alphabet(random, size);
+  case data_kind::uniform_bytes:
+    return uniform_bytes(random, size);
+  case data_kind::sparse:
+    return sparse(random, size);
+  case data_kind::runs:
+    return runs(random, size);
+  case data_kind::records:
+    return records(random, size);
+  case data_kind::words:
+    return words(random, size);
+  case data_kind::recent_copies:
+    return recent_copies(random, size);
+  case data_kind::arithmetic:
+    return arithmetic(random, size);
+  case data_kind::long_period:
+    return long_period(random, size);
+  case data_kind::de_bruijn_pairs:
+    return de_bruijn_pairs(random, size);
+  case data_kind::pairs_once:
+    return pairs_once(random, size);
+  }
+  return {};
+}
+
+std::vector<std::uint8_t> expand_recipe(std::span<const std::uint8_t> recipe,
+                                        std::size_t max_size) {
+  // Stretches of three bytes each (kind, seed, length in KiB), joined, so that a recipe can
+  // also interleave kinds.
+  constexpr std::size_t stretch_recipe = 3;
+  constexpr std::size_t kib = 1024;
+  data out;
+  for (; recipe.size() >= stretch_recipe && out.size() < max_size;
+       recipe = recipe.subspan(stretch_recipe)) {
+    const data_kind kind = ALL_DATA_KINDS[recipe[0] % ALL_DATA_KINDS.size()];
+    generator64 random(recipe[1]);
+    const std::size_t size = std::min((std::size_t{recipe[2]} + 1) * kib, max_size - out.size());
+    const data stretch = generate(kind, random, size);
+    out.insert(out.end(), stretch.begin(), stretch.end());
+  }
+  return out;
+}
+
+} // namespace lzw12::testing
