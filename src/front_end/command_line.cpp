@@ -1,4 +1,4 @@
-#include "front_end/command_line.h"
+#include "command_line.h"
 
 #include <string_view>
 

@@ -3,7 +3,7 @@
 // are ignored.
 #pragma once
 
-#include "front_end/run_settings.h"
+#include "run_settings.h"
 
 namespace lzw12 {
 

@@ -1,8 +1,8 @@
-#include "front_end/dialogue.h"
+#include "dialogue.h"
 
 #include <string>
 
-#include "front_end/messages.h"
+#include "messages.h"
 
 namespace lzw12 {
 

@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "front_end/run_settings.h"
+#include "run_settings.h"
 
 namespace lzw12 {
 

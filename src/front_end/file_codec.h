@@ -2,8 +2,8 @@
 // blocks, runs it through the library's encoder or decoder, writes the result to another open
 // stream, and prints the kilobyte lines to a console stream as the counts grow.
 //
-// The input is read through its descriptor, on a thread of its own (read_ahead), while the
-// codec works on the block before; nothing may have been read from it through the FILE.
+// The input is read in large blocks through its descriptor, so nothing may have been read
+// from it through the FILE; the output is written in large blocks through the FILE.
 #pragma once
 
 #include <cstdio>

@@ -1,17 +1,17 @@
-#include "front_end/front_end.h"
+#include "front_end.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 
-#include "front_end/command_line.h"
-#include "front_end/dialogue.h"
-#include "front_end/file_codec.h"
-#include "front_end/interruption.h"
-#include "front_end/messages.h"
-#include "front_end/output_file.h"
-#include "front_end/standard_streams.h"
+#include "command_line.h"
+#include "dialogue.h"
+#include "file_codec.h"
+#include "interruption.h"
+#include "messages.h"
+#include "output_file.h"
+#include "standard_streams.h"
 
 namespace lzw12 {
 

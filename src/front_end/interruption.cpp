@@ -1,4 +1,4 @@
-#include "front_end/interruption.h"
+#include "interruption.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "front_end/output_file.h"
+#include "output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

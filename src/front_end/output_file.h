@@ -9,7 +9,7 @@
 
 #include <cstdio>
 
-#include "front_end/file_codec.h"
+#include "file_codec.h"
 
 namespace lzw12 {
 

@@ -1,4 +1,4 @@
-#include "front_end/progress_meter.h"
+#include "progress_meter.h"
 
 #include <algorithm>
 #include <array>

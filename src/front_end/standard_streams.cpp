@@ -1,4 +1,4 @@
-#include "front_end/standard_streams.h"
+#include "standard_streams.h"
 
 #include <fcntl.h>
 #include <unistd.h>
