@@ -1,46 +1,24 @@
 #include "codec/string_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstring>
+
+#include "codec/cpu_hints.h"
 
 namespace lzw12 {
 
 namespace {
 
-// The value as it is, computed on its own: keeps the compiler from folding it back into the
-// current string, which would put one more operation on the chain of lookups.
-std::uint32_t off_the_chain(std::uint32_t value) {
-#if defined(__GNUC__)
-  asm("" : "+r"(value)); // NOLINT(hicpp-no-assembler)
-#endif
-  return value;
-}
-
-// Both halves of a slot, each read on its own: the link half then goes on to the next lookup
-// with no operation in between.
-void load_halves(const std::uint32_t& slot, std::uint32_t& low, std::uint32_t& high) {
-#if defined(__GNUC__) && defined(__x86_64__)
-  asm("movzwl %2, %0\n\tmovzwl 2+%2, %1" // NOLINT(hicpp-no-assembler)
-      : "=&r"(low), "=r"(high)
-      : "m"(slot));
-#else
-  low = slot & 0xFFFFU;
-  high = slot >> 16;
-#endif
-}
-
-// `if_zero` when `value` is 0, else `otherwise`, without a branch: the compiler would branch on
-// whether a string ends, which is as good as random on text.
-std::uint32_t pick_if_zero(std::uint32_t value, std::uint32_t if_zero, std::uint32_t otherwise) {
-#if defined(__GNUC__) && defined(__x86_64__)
-  asm("test %1, %1\n\tcmovz %2, %0" // NOLINT(hicpp-no-assembler)
-      : "+r"(otherwise)
-      : "r"(value), "r"(if_zero)
-      : "cc");
-  return otherwise;
-#else
-  return value == 0 ? if_zero : otherwise;
-#endif
+// The link half of a slot, loaded on its own, so that it goes on to the next lookup with no
+// mask in between.
+std::uint32_t link_half(const std::uint32_t* slots, std::uint32_t slot) {
+  constexpr std::size_t link_offset = std::endian::native == std::endian::little ? 0 : 2;
+  std::uint16_t link = 0;
+  std::memcpy(&link, reinterpret_cast<const unsigned char*>(slots + slot) + link_offset, // NOLINT
+              sizeof link);
+  return link;
 }
 
 } // namespace
@@ -81,135 +59,173 @@ string_index::probe_end string_index::probe_on(std::uint32_t home, std::uint32_t
   }
 }
 
-template <string_index::matching mode>
-const std::uint8_t* string_index::extend_as(const std::uint8_t* next, const std::uint8_t* const end,
-                                            code& w, std::uint16_t*& codes) {
-  // The current string is `link ^ last_byte`: the low bits of the slot the previous lookup
-  // read, and the byte it looked up. The next home slot is then
-  // (BYTE_SHARES[byte] ^ last_byte) ^ link, whose first half does not wait for the lookup.
-  auto link = static_cast<std::uint32_t>(w);
-  std::uint32_t last_byte = 0;
-  // In `going_far`, the current string's prefix and last byte, when known, for the pairs.
+// Text: each byte's slot is read, and one store serves both outcomes. A found string leaves
+// its slot as it is and the entry goes to the spare slot; a free slot takes the entry.
+//
+//   byte --> home = share[byte] ^ last_byte ^ link --> slot: link | key
+//                                                        |
+//     free (link 0): code of current out, entry in --+--+-- found (key matches): link goes on
+//                    the byte alone goes on          |
+//                                    other key: probe_on, rarely
+const std::uint8_t* string_index::select(const std::uint8_t* next, const std::uint8_t* const stop,
+                                         position& at) {
+  std::uint32_t link = at.link;
+  std::uint32_t last_byte = at.last_byte;
+  std::uint32_t next_code = at.next_code;
+  // The codes written are the entries defined, so next_code says where the next one goes.
+  const std::uint32_t first_code = next_code;
+  std::uint16_t* const codes = at.codes;
+  while (next != stop) {
+    const std::uint32_t byte = *next++;
+    const std::uint32_t current = link ^ last_byte;
+    std::uint32_t slot = computed_apart(BYTE_SHARES[byte] ^ last_byte) ^ link;
+    std::uint32_t key = key_of(current, 0);
+    std::uint32_t found_link = link_half(slots_.data(), slot);
+    const std::uint32_t found_key = slots_[slot] >> KEY_SHIFT;
+    // Another string is at home when the slot is in use (its link is never 0) and its key is
+    // not this one's. One branch, rarely taken.
+    if (found_link * (found_key ^ key) != 0) [[unlikely]] {
+      const probe_end end = probe_on(slot, current, byte, next_code);
+      slot = end.slot;
+      key = end.key;
+      found_link = end.entry & LINK_MASK;
+    }
+    codes[next_code - first_code] = static_cast<std::uint16_t>(current);
+    slots_[select_if_zero(found_link, slot, SPARE_SLOT)] = slot_of(key, link_of(next_code, byte));
+    next_code += found_link == 0 ? 1 : 0;
+    // A free slot's link is 0, which leaves the byte alone as the new string.
+    link = found_link;
+    last_byte = byte;
+  }
+  at = {link, last_byte, next_code, codes + (next_code - first_code)};
+  return next;
+}
+
+// Long runs: two bytes at a time where the pair cache knows them, else one, the string found
+// at home tested first. An entry defined here also enters its pair, from the string before.
+const std::uint8_t* string_index::go_far(const std::uint8_t* next, const std::uint8_t* const stop,
+                                         position& at) {
+  std::uint32_t link = at.link;
+  std::uint32_t last_byte = at.last_byte;
+  std::uint32_t next_code = at.next_code;
+  std::uint16_t* codes = at.codes;
+  // The current string's prefix and last byte, when known, for the pairs.
   std::uint32_t parent = NO_PARENT;
   std::uint32_t parent_byte = 0;
-  // Each code written defines the next entry, so the codes written so far are the entries
-  // defined since `first_code`.
-  auto next_code = static_cast<std::size_t>(next_code_);
-  const std::size_t first_code = next_code;
-  std::uint16_t* const out = codes;
-  // Each byte adds at most one entry, so up to `stop` the table cannot fill.
-  for (;;) {
-    const std::size_t room = TABLE_CAPACITY - next_code;
-    if (room == 0 || next == end) {
-      break;
-    }
-    const std::uint8_t* const stop = next + std::min(static_cast<std::size_t>(end - next), room);
-    while (next != stop) {
-      if constexpr (mode == matching::going_far) {
-        // Two bytes at once where the string goes on by both.
-        if (stop - next >= 2) {
-          const std::uint32_t current = link ^ last_byte;
-          const std::uint32_t first = next[0];
-          const std::uint32_t second = next[1];
-          const std::uint64_t pair = pairs_[pair_home(current, first, second)];
-          if (pair >> PAIR_KEY_SHIFT == pair_key(current, first, second)) {
-            parent = (pair >> CODE_BITS) & LINK_MASK;
-            parent_byte = second;
-            link = pair & LINK_MASK;
-            last_byte = 0;
-            next += 2;
-            continue;
-          }
-        }
-      }
-      const std::uint32_t byte = *next++;
+  while (next != stop) {
+    if (stop - next >= 2) {
       const std::uint32_t current = link ^ last_byte;
-      std::uint32_t slot = off_the_chain(BYTE_SHARES[byte] ^ last_byte) ^ link;
-      std::uint32_t key = key_of(current, 0);
-      if constexpr (mode == matching::selecting) {
-        std::uint32_t found_link = 0;
-        std::uint32_t found_key = 0;
-        load_halves(slots_[slot], found_link, found_key);
-        // Another string is at home when the slot is in use (its link is never 0) and its key
-        // is not this one's. One branch, rarely taken.
-        if (found_link * (found_key ^ key) != 0) [[unlikely]] {
-          const probe_end end_of_probe =
-              probe_on(slot, current, byte, static_cast<std::uint32_t>(next_code));
-          slot = end_of_probe.slot;
-          key = end_of_probe.key;
-          found_link = end_of_probe.entry & LINK_MASK;
-        }
-        // A free slot ends the string here and takes the new entry; a found string leaves
-        // its slot as it is, and the same store goes to the spare slot instead.
-        out[next_code - first_code] = static_cast<std::uint16_t>(current);
-        slots_[pick_if_zero(found_link, slot, SPARE_SLOT)] =
-            key << KEY_SHIFT | link_of(static_cast<std::uint32_t>(next_code), byte);
-        next_code += found_link == 0 ? 1 : 0;
-        // A free slot's link is 0, which leaves the byte alone as the new string.
-        link = found_link;
-        last_byte = byte;
-      } else {
-        const std::uint32_t wanted = key << KEY_SHIFT;
-        std::uint32_t entry = slots_[slot];
-        // The likely outcome at the home slot first, then each outcome a branch of its own.
-        // A found link is 256 or more, which tells a found string from a free slot even for
-        // the key (0, 0).
-        if constexpr (mode == matching::going_far) {
-          if (entry - (wanted + FIRST_NEW_CODE) < LINK_MASK + 1 - FIRST_NEW_CODE) [[likely]] {
-            parent = current;
-            parent_byte = byte;
-            link = entry & LINK_MASK;
-            last_byte = byte;
-            continue;
-          }
-        }
-        // In `ending`, a free home slot, the likely outcome, needs no probing.
-        if (mode != matching::ending || entry != EMPTY) {
-          if ((entry - wanted) >> KEY_SHIFT != 0 && entry != EMPTY) {
-            const probe_end end_of_probe =
-                probe_on(slot, current, byte, static_cast<std::uint32_t>(next_code));
-            slot = end_of_probe.slot;
-            key = end_of_probe.key;
-            entry = end_of_probe.entry;
-          }
-        }
-        if (entry == EMPTY) {
-          slots_[slot] = key << KEY_SHIFT | link_of(static_cast<std::uint32_t>(next_code), byte);
-          if constexpr (mode == matching::going_far) {
-            if (parent != NO_PARENT) {
-              pairs_[pair_home(parent, parent_byte, byte)] =
-                  pair_key(parent, parent_byte, byte) << PAIR_KEY_SHIFT |
-                  std::uint64_t{current} << CODE_BITS | next_code;
-            }
-          }
-          out[next_code - first_code] = static_cast<std::uint16_t>(current);
-          ++next_code;
-          parent = NO_PARENT;
-        } else {
-          parent = current;
-          parent_byte = byte;
-        }
-        link = entry & LINK_MASK;
-        last_byte = byte;
+      const std::uint32_t first = next[0];
+      const std::uint32_t second = next[1];
+      const std::uint64_t pair = pairs_[pair_home(current, first, second)];
+      if (pair >> PAIR_KEY_SHIFT == pair_key(current, first, second)) {
+        parent = (pair >> CODE_BITS) & LINK_MASK;
+        parent_byte = second;
+        link = pair & LINK_MASK;
+        last_byte = 0;
+        next += 2;
+        continue;
       }
     }
+    const std::uint32_t byte = *next++;
+    const std::uint32_t current = link ^ last_byte;
+    std::uint32_t slot = computed_apart(BYTE_SHARES[byte] ^ last_byte) ^ link;
+    std::uint32_t key = key_of(current, 0);
+    const std::uint32_t wanted = slot_of(key, 0);
+    std::uint32_t entry = slots_[slot];
+    // Found at home: this key, and a link of 256 or more, which tells a found string from a
+    // free slot even for the key (0, 0).
+    if (entry - (wanted + FIRST_NEW_CODE) < LINK_MASK + 1 - FIRST_NEW_CODE) [[likely]] {
+      parent = current;
+      parent_byte = byte;
+      link = entry & LINK_MASK;
+      last_byte = byte;
+      continue;
+    }
+    if ((entry - wanted) >> KEY_SHIFT != 0 && entry != EMPTY) {
+      const probe_end end = probe_on(slot, current, byte, next_code);
+      slot = end.slot;
+      key = end.key;
+      entry = end.entry;
+    }
+    if (entry == EMPTY) {
+      slots_[slot] = slot_of(key, link_of(next_code, byte));
+      if (parent != NO_PARENT) {
+        pairs_[pair_home(parent, parent_byte, byte)] =
+            pair_key(parent, parent_byte, byte) << PAIR_KEY_SHIFT |
+            std::uint64_t{current} << CODE_BITS | next_code;
+      }
+      *codes++ = static_cast<std::uint16_t>(current);
+      ++next_code;
+      parent = NO_PARENT;
+    } else {
+      parent = current;
+      parent_byte = byte;
+    }
+    link = entry & LINK_MASK;
+    last_byte = byte;
   }
-  w = static_cast<code>(link ^ last_byte);
-  next_code_ = static_cast<code>(next_code);
-  codes = out + (next_code - first_code);
+  at = {link, last_byte, next_code, codes};
+  return next;
+}
+
+// Random or compressed data: nearly every byte ends the string, and its home slot is free.
+const std::uint8_t* string_index::end_strings(const std::uint8_t* next,
+                                              const std::uint8_t* const stop, position& at) {
+  std::uint32_t link = at.link;
+  std::uint32_t last_byte = at.last_byte;
+  std::uint32_t next_code = at.next_code;
+  std::uint16_t* codes = at.codes;
+  while (next != stop) {
+    const std::uint32_t byte = *next++;
+    const std::uint32_t current = link ^ last_byte;
+    std::uint32_t slot = computed_apart(BYTE_SHARES[byte] ^ last_byte) ^ link;
+    std::uint32_t key = key_of(current, 0);
+    const std::uint32_t wanted = slot_of(key, 0);
+    std::uint32_t entry = slots_[slot];
+    if (entry != EMPTY && (entry - wanted) >> KEY_SHIFT != 0) {
+      const probe_end end = probe_on(slot, current, byte, next_code);
+      slot = end.slot;
+      key = end.key;
+      entry = end.entry;
+    }
+    if (entry == EMPTY) {
+      slots_[slot] = slot_of(key, link_of(next_code, byte));
+      *codes++ = static_cast<std::uint16_t>(current);
+      ++next_code;
+    }
+    link = entry & LINK_MASK;
+    last_byte = byte;
+  }
+  at = {link, last_byte, next_code, codes};
   return next;
 }
 
 const std::uint8_t* string_index::extend(matching mode, const std::uint8_t* next,
-                                         const std::uint8_t* end, code& w, std::uint16_t*& codes) {
-  switch (mode) {
-  case matching::selecting:
-    return extend_as<matching::selecting>(next, end, w, codes);
-  case matching::going_far:
-    return extend_as<matching::going_far>(next, end, w, codes);
-  case matching::ending:
-    return extend_as<matching::ending>(next, end, w, codes);
+                                         const std::uint8_t* const end, code& w,
+                                         std::uint16_t*& codes) {
+  position at{static_cast<std::uint32_t>(w), 0, static_cast<std::uint32_t>(next_code_), codes};
+  for (;;) {
+    const std::size_t room = TABLE_CAPACITY - at.next_code;
+    if (room == 0 || next == end) {
+      break;
+    }
+    const std::uint8_t* const stop = next + std::min(static_cast<std::size_t>(end - next), room);
+    switch (mode) {
+    case matching::selecting:
+      next = select(next, stop, at);
+      break;
+    case matching::going_far:
+      next = go_far(next, stop, at);
+      break;
+    case matching::ending:
+      next = end_strings(next, stop, at);
+      break;
+    }
   }
+  w = static_cast<code>(at.link ^ at.last_byte);
+  next_code_ = static_cast<code>(at.next_code);
+  codes = at.codes;
   return next;
 }
 

@@ -4,11 +4,30 @@
 // Every (prefix, byte) pair is entered at most once per block, so a hash lookup returns exactly
 // the entry a scan of the table would find. 4,095 entries at most, in 32,768 slots of 4 bytes:
 // at under an eighth load a lookup seldom meets another string in its home slot, which costs a
-// mispredicted branch, and the 128 KiB stay in the second-level cache. Half as many slots made
-// more of those branches than they saved in cache misses (7 to 20 percent slower), twice as
-// many no faster. A reset empties them all in one sweep, which costs less than finding the
-// block's slots again, scattered as they are. Beside the slots, a cache of pairs (pairs_) lets
-// very long strings go on two bytes per lookup.
+// mispredicted branch, and the 128 KiB stay in the second-level cache. A reset empties them
+// all in one sweep, which costs less than finding the block's slots again, scattered as they
+// are. Beside the slots, a cache of pairs lets very long strings go on two bytes per lookup.
+//
+// A slot, and the far key kept by code for an entry 15 or more slots past its home:
+//
+//    31      28 27         16 15  12 11          0
+//   +----------+-------------+------+-------------+
+//   | distance |   prefix    | 0000 | code ^ byte |   slot: key << 16 | link; 0 when free
+//   +----------+-------------+------+-------------+
+//    key: the prefix, and how far past home (0 to 15, 15 meaning 15 or more)
+//
+//    31    21 20 19          8 7        0
+//   +--------+--+-------------+----------+
+//   |   0    |1 |   prefix    |   byte   |   far key, by code; 0 for a code with none
+//   +--------+--+-------------+----------+
+//
+// A pair, in the pair cache: the string `prefix` followed by `first` is `middle`, and `middle`
+// followed by `second` is `code`; the block number keeps earlier blocks' pairs from matching.
+//
+//    63  60 59    52 51    40 39   32 31    24 23     12 11     0
+//   +------+--------+--------+-------+--------+---------+--------+
+//   | 0000 | block  | prefix | first | second | middle  |  code  |
+//   +------+--------+--------+-------+--------+---------+--------+
 #pragma once
 
 #include <algorithm>
@@ -27,12 +46,12 @@ public:
   // next entry, and the byte alone is the new `w`. Stops at `end`, or as soon as the table is
   // full, and returns where it stopped. Writes at most one code per byte consumed.
   //
-  // The modes give the same result. On text, whether a string goes on is as good as random,
-  // so `selecting` does the work of both outcomes and keeps one without a branch. Where
-  // nearly every byte extends the string (long runs) or nearly every byte ends it
-  // (compressed or random data), the branch nearly always goes the same way: `going_far` and
-  // `ending` do only the work of the outcome at hand, and test for the likely one first;
-  // `going_far` also steps two bytes at a time (see pairs_).
+  // The modes give the same result and differ in speed only. On text, whether a string goes
+  // on is as good as random, so `selecting` does the work of both outcomes and keeps one
+  // without a branch. Where nearly every byte extends the string (long runs) or nearly every
+  // byte ends it (compressed or random data), a branch nearly always goes the same way:
+  // `going_far` and `ending` do only the work of the outcome at hand, and test for the likely
+  // one first; `going_far` also steps two bytes at a time through the pair cache.
   enum class matching { selecting, going_far, ending };
   const std::uint8_t* extend(matching mode, const std::uint8_t* next, const std::uint8_t* end,
                              code& w, std::uint16_t*& codes);
@@ -57,24 +76,36 @@ public:
   }
 
 private:
-  template <matching mode>
-  const std::uint8_t* extend_as(const std::uint8_t* next, const std::uint8_t* end, code& w,
-                                std::uint16_t*& codes);
+  // Where a matching loop stands between bytes. The current string is `link ^ last_byte`:
+  // the link of the slot the last lookup read (or the string's code, with last_byte 0) and
+  // the byte it looked up, so that the next home slot, BYTE_SHARES[byte] ^ last_byte ^ link,
+  // waits for the lookup only for its last xor.
+  struct position {
+    std::uint32_t link;
+    std::uint32_t last_byte;
+    std::uint32_t next_code;
+    std::uint16_t* codes; // where the next code goes
+  };
+
+  // One loop per mode, over bytes up to `stop`, before which the table cannot fill: each
+  // byte adds at most one entry. Each returns where it stopped, which is `stop`.
+  const std::uint8_t* select(const std::uint8_t* next, const std::uint8_t* stop, position& at);
+  const std::uint8_t* go_far(const std::uint8_t* next, const std::uint8_t* stop, position& at);
+  const std::uint8_t* end_strings(const std::uint8_t* next, const std::uint8_t* stop, position& at);
 
   static constexpr int SLOT_BITS = 15;
   static constexpr std::uint32_t SLOT_COUNT = 1U << SLOT_BITS;
   static constexpr std::uint32_t SLOT_MASK = SLOT_COUNT - 1;
-  // Where `selecting` stores what a byte that does not end the string would have entered.
+  // Where `select` stores what a byte that does not end the string would have entered.
   static constexpr std::uint32_t SPARE_SLOT = SLOT_COUNT;
   static constexpr std::uint32_t HASH_MULTIPLIER = 0x9E3779B1U; // Fibonacci hashing
-  // A slot holds key << KEY_SHIFT | link. The link, in the low half with its top bits 0, is
-  // code ^ byte: xor with the byte just looked up gives the code of a found string, and a free
-  // slot, all 0, gives the byte itself. Codes are 256 or more, so no link and no slot in use
-  // is 0. The key, in the high half, is the prefix and how many slots past its home the entry
-  // lies, its distance: the home and the prefix give the byte (each byte has a share of its
-  // own, see BYTE_SHARES), so the prefix and the distance say which string a slot holds. An
-  // entry FAR_DISTANCE or more from home keeps its whole string in far_keys_ as well: there
-  // the distance no longer tells the home, so the string must be compared whole.
+  static_assert(SLOT_COUNT >= 8 * TABLE_CAPACITY, "keep the load under one eighth");
+
+  // The slot's halves. Xor with the byte just looked up turns a link into the code of a found
+  // string, and a free slot's 0 into the byte itself; codes are 256 or more, so no link in use
+  // is 0. The home and the prefix give the byte (each byte has a share of its own, see
+  // BYTE_SHARES), so prefix and distance say which string a slot holds, up to FAR_DISTANCE:
+  // from there on the distance no longer tells the home, and the far key is compared too.
   static constexpr std::uint32_t EMPTY = 0;
   static constexpr std::uint32_t LINK_MASK = CODE_MASK;
   static constexpr int KEY_SHIFT = 16;
@@ -85,35 +116,33 @@ private:
   static constexpr std::uint32_t key_of(std::uint32_t prefix, std::uint32_t distance) {
     return prefix | std::min(distance, FAR_DISTANCE) << CODE_BITS;
   }
-  static_assert(SLOT_COUNT >= 8 * TABLE_CAPACITY, "keep the load under one eighth");
-  // A far entry's whole string, marked so that 0 stands for a code that has none in this
-  // block: a code entered near home, or not entered yet.
+  static constexpr std::uint32_t slot_of(std::uint32_t key, std::uint32_t link) {
+    return key << KEY_SHIFT | link;
+  }
   static constexpr std::uint32_t FAR_KEY_MARK = 1U << (CODE_BITS + 8);
   static constexpr std::uint32_t far_key_of(std::uint32_t prefix, std::uint32_t byte) {
     return FAR_KEY_MARK | prefix << 8 | byte;
   }
 
   // Where a lookup that met another string at home ends: the slot that holds the string, or
-  // the free slot it goes to, and the slot's key.
+  // the free slot it goes to, and the slot's content and key.
   struct probe_end {
     std::uint32_t slot;
     std::uint32_t entry;
     std::uint32_t key;
   };
   // Walks on from the home of (prefix, byte), which holds another string. Should the string
-  // go to a free slot that far from home, it is entered there as next_code, and its whole key
-  // goes to far_keys_ now.
+  // go to a free slot that far from home, it is entered there as next_code, and its far key
+  // is written now.
   probe_end probe_on(std::uint32_t home, std::uint32_t prefix, std::uint32_t byte,
                      std::uint32_t next_code);
 
   // Each lookup's prefix comes from the one before, so that is the path to keep short. The
-  // home slot is BYTE_SHARES[byte] ^ prefix, and the prefix is the previous link ^ its byte:
-  // the byte's share and the previous byte are xored while the previous lookup is loading,
-  // and only the link then goes in, with one xor (`selecting` reads the link half on its own,
-  // so not even a mask comes first). The share spreads the entries of each prefix over the
-  // slots; the prefix, below 4,096, only moves them within a share's neighbourhood, which
-  // keeps one byte's strings close together. Both stay below SLOT_COUNT, so the slot needs no
-  // mask.
+  // home slot is BYTE_SHARES[byte] ^ prefix: the byte's share and the previous byte are xored
+  // while the previous lookup is loading, and only the link then goes in. The share spreads
+  // the entries of each prefix over the slots; the prefix, below 4,096, only moves them within
+  // a share's neighbourhood, which keeps one byte's strings close together. Both stay below
+  // SLOT_COUNT, so the slot needs no mask.
   static_assert(TABLE_CAPACITY < SLOT_COUNT);
   static constexpr auto BYTE_SHARES = [] {
     std::array<std::uint16_t, FIRST_NEW_CODE> shares{};
@@ -123,13 +152,9 @@ private:
     return shares;
   }();
 
-  // Pairs: strings that two bytes extend, in `going_far`, where a byte very seldom ends the
-  // string. A pair is looked up by the string and both bytes, and gives the string after the
-  // first byte and after the second: one lookup on the chain for two bytes. It is a cache: a
-  // pair goes in when its second string is defined, over whatever its slot held, and a pair
-  // not found costs only a lookup of the first byte as usual. A pair word is
-  // key << PAIR_KEY_SHIFT | middle code << CODE_BITS | code, the key block << 28 |
-  // prefix << 16 | first << 8 | second, so that the pairs of earlier blocks never match.
+  // The pair cache serves `go_far`, where a byte very seldom ends the string. A pair goes in
+  // when its second string is defined, over whatever its slot held, and a pair not found
+  // costs only a lookup of the first byte as usual.
   static constexpr int PAIR_BITS = 14;
   static constexpr int PAIR_KEY_SHIFT = 2 * CODE_BITS;
   static constexpr std::uint32_t BLOCK_MASK = 0xFF;
@@ -145,7 +170,7 @@ private:
 
   code next_code_ = FIRST_NEW_CODE;
   std::array<std::uint32_t, SLOT_COUNT + 1> slots_{};                 // and the spare slot
-  std::array<std::uint32_t, std::size_t{1} << CODE_BITS> far_keys_{}; // by code: far_key_of()
+  std::array<std::uint32_t, std::size_t{1} << CODE_BITS> far_keys_{}; // by code
   std::uint32_t block_ = 1;
   std::array<std::uint64_t, std::size_t{1} << PAIR_BITS> pairs_{};
 };
