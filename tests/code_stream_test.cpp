@@ -23,16 +23,16 @@ std::vector<code> read_all_codes(const bytes& content) {
     reader.end_input();
     EXPECT_EQ(reader.read_code(), NO_CODE) << "the end stays the end";
   }
-  // Reading in batches from pieces of any size gives the same codes: the bits of a code cut
-  // between two pieces are kept.
+  // Reading in batches from chunks of any size gives the same codes: the bits of a code cut
+  // between two chunks are kept.
   for (const std::size_t batch_size : {1, 2, 3, 5, 7, 4096}) {
-    for (const std::size_t piece_size : {std::size_t{1}, std::size_t{2}, std::size_t{5},
+    for (const std::size_t chunk_size : {std::size_t{1}, std::size_t{2}, std::size_t{5},
                                          std::max<std::size_t>(content.size(), 1)}) {
       code_reader reader;
       std::vector<code> batched;
       std::vector<code> batch(batch_size);
-      for (std::size_t start = 0; start < content.size(); start += piece_size) {
-        reader.supply(content.data() + start, std::min(piece_size, content.size() - start));
+      for (std::size_t start = 0; start < content.size(); start += chunk_size) {
+        reader.supply(content.data() + start, std::min(chunk_size, content.size() - start));
         for (std::size_t got = batch_size; got == batch_size;) {
           got = reader.read_codes(batch.data(), batch_size);
           batched.insert(batched.end(), batch.begin(),
@@ -40,7 +40,7 @@ std::vector<code> read_all_codes(const bytes& content) {
         }
         EXPECT_EQ(reader.unread(), 0U);
       }
-      EXPECT_EQ(batched, codes) << "batches of " << batch_size << ", pieces of " << piece_size;
+      EXPECT_EQ(batched, codes) << "batches of " << batch_size << ", chunks of " << chunk_size;
     }
   }
   return codes;

@@ -23,7 +23,7 @@ enum class data_kind {
   runs,                   // runs of one byte, of lengths from 1 to thousands
   records,                // a fixed-size record repeated with a few bytes changed
   words,                  // text-like: words of a small vocabulary, blanks and line breaks
-  recent_copies,          // pieces copied from the recent past, between new bytes
+  recent_copies,          // stretches copied from the recent past, between new bytes
   arithmetic,             // byte sequences of a linear rule, and decimal counting
   long_period,            // a random block repeated, its period longer than a table
   de_bruijn_pairs,        // every pair over k symbols once, cut anywhere

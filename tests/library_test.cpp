@@ -211,7 +211,7 @@ TEST(c_binding, names_its_statuses_and_version) {
 }
 
 // The points a new decoder can go on from, and that it does go on exactly there.
-TEST(fresh_starts, are_found_and_a_new_decoder_goes_on_from_them) {
+TEST(split_points, are_found_and_a_new_decoder_goes_on_from_them) {
   const std::uint8_t reset_last[] = {0x41, 0xF0, 0xFF}; // 'A', then 4095
   const std::uint8_t reset_first[] = {0xFF, 0x1F, 0x04};
   const auto ends = [](const std::uint8_t* data, std::size_t size) {

@@ -128,12 +128,12 @@ LZW12_API lzw12_status lzw12_compress_buffer(const void* source, size_t size, vo
 LZW12_API lzw12_status lzw12_decompress_buffer(const void* source, size_t size, void* destination,
                                                size_t capacity, size_t* written);
 
-/* Decoding in parallel. Where the bytes before a point of a stream hold an even number of
- * codes, the last of them 4095, and a decoder takes them all without a fault, a new decoder
- * given the rest gives the same output and outcome as that decoder would, but for
- * LZW12_NO_CODE where the rest holds no whole code (that decoder ends with LZW12_OK); its
- * codes_counted is less by the codes before the point (two for every three bytes). So
- * the pieces between such points can be decoded apart and their output joined. The
+/* Split points, for decoding in parallel. Where the bytes before a point of a stream hold an
+ * even number of codes, the last of them 4095, and a decoder takes them all without a fault,
+ * a new decoder given the rest gives the same output and outcome as that decoder would, but
+ * for LZW12_NO_CODE where the rest holds no whole code (that decoder ends with LZW12_OK); its
+ * codes_counted is less by the codes before the point (two for every three bytes). So the
+ * parts of a stream between split points can be decoded apart and their output joined. The
  * compressor's streams have one every LZW12_SPLIT_BYTES bytes (two full tables), up to the
  * last table. lzw12_ends_with_reset tells whether the end of `bytes` is such a point: `size`
  * is a non-zero multiple of 3 and the last code is 4095. */

@@ -101,7 +101,7 @@ private:
 // The most bytes `size` input bytes compress to.
 [[nodiscard]] LZW12_API std::size_t compress_bound(std::size_t size);
 
-// Decoding in parallel, as in lzw12.h: when this is true (an even number of codes, the last
+// Split points, as in lzw12.h: when this is true (an even number of codes, the last
 // 4095) and a decoder takes `bytes` without a fault, a new decoder given the rest of the stream
 // gives the same output and outcome, but for no_code where the rest holds no whole code (ok
 // for the one decoder). The compressor's streams have such a point every split_bytes bytes,

@@ -7,8 +7,8 @@
 // to start a fresh table. This module knows nothing of LZW itself.
 //
 // code_writer packs codes into memory that the caller points it at; code_reader unpacks them
-// from memory the caller supplies piece by piece, keeping the bits of a code cut between two
-// pieces. Either way the bytes are exactly the ones described above.
+// from memory the caller supplies chunk by chunk, keeping the bits of a code cut between two
+// chunks. Either way the bytes are exactly the ones described above.
 #pragma once
 
 #include <algorithm>
@@ -155,19 +155,19 @@ private:
   code_cursor cursor_;
 };
 
-// Unpacks codes from memory supplied piece by piece.
+// Unpacks codes from memory supplied chunk by chunk.
 class code_reader {
 public:
-  // The next bytes of the stream; what was left of the previous piece is given up.
+  // The next bytes of the stream; what was left of the previous chunk is given up.
   void supply(const std::uint8_t* data, std::size_t size) {
     next_ = data;
     end_ = data + size;
   }
-  // Bytes of the current piece not yet taken.
+  // Bytes of the current chunk not yet taken.
   [[nodiscard]] std::size_t unread() const { return static_cast<std::size_t>(end_ - next_); }
 
-  // Returns the next code (0 to RESET_CODE), or NO_CODE when the piece runs out before 12
-  // more bits have been gathered; those bits are kept for the next piece.
+  // Returns the next code (0 to RESET_CODE), or NO_CODE when the chunk runs out before 12
+  // more bits have been gathered; those bits are kept for the next chunk.
   [[nodiscard]] code read_code() {
     while (left_ < CODE_BITS) {
       if (next_ == end_) {
@@ -183,12 +183,12 @@ public:
   }
 
   // Reads up to `max` codes into `codes` as read_code() would, and returns how many; fewer
-  // than `max` only when the piece runs out.
+  // than `max` only when the chunk runs out.
   [[nodiscard]] std::size_t read_codes(code* codes, std::size_t max) {
     std::size_t count = 0;
     while (count < max) {
       // Between pairs of codes no bits are held, and three bytes make the next two codes.
-      // The piece's pointer stays in a local: the stores of codes could alias the member.
+      // The chunk's pointer stays in a local: the stores of codes could alias the member.
       if (left_ == 0) {
         const std::uint8_t* next = next_;
         // Four codes from one eight-byte load while eight bytes remain; six of them are used.

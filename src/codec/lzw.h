@@ -1,14 +1,35 @@
 // lzw: the LZW side of the codec, beneath the public encoder and decoder of lzw12/lzw12.hpp.
 //
-// The string table holds the 256 single bytes and up to TABLE_CAPACITY - FIRST_NEW_CODE strings,
-// each a table string plus one byte. When the compressor defines the last entry it writes the
-// pending single-byte code and RESET_CODE, and both sides start a fresh table; so every block
-// but the last is exactly BLOCK_CODES codes long. The bytes are those of code_stream.
+// The codec's words, each for one thing:
+//   code         a 12-bit number in the stream: 0-255 a single byte, 256-4094 a table entry,
+//                RESET_CODE (4095) the end of a block
+//   string       the bytes a code stands for
+//   entry        a string of the table from FIRST_NEW_CODE on: an earlier string, its prefix,
+//                and one byte more; next_code is the first not yet defined
+//   table        the 256 single bytes and the entries defined since the last reset
+//   block        the codes written with one table; every block but the last is BLOCK_CODES
+//                codes, closed by the code of its last byte and RESET_CODE
+//   reset        the start of a fresh table, after RESET_CODE; a context's reset() starts a
+//                new stream as well
+//   run          up to RUN_BYTES input bytes that the encoder matches between two batches of
+//                code packing
+//   chunk        the input or output memory that a caller hands one call, of any size
+//   window       the decoder's output memory, which strings are written into, handed out
+//                from, and copied from again
+//   split point  where the bytes so far hold an even number of codes, the last RESET_CODE: a
+//                new decoder goes on from there as the one that read everything before
+//                (ends_with_reset tells one; the compressor's streams have one every
+//                split_bytes bytes)
+//
+// The table holds the 256 single bytes and up to TABLE_CAPACITY - FIRST_NEW_CODE entries. When
+// the compressor defines the last entry it writes the pending single-byte code and RESET_CODE,
+// and both sides reset; so every block but the last is exactly BLOCK_CODES codes long. The
+// bytes are those of code_stream.
 //
 // encoder.cpp and decoder.cpp implement the public classes over string_index (the compressor's
-// index), string_table and output_window (the decoder's table and recent output); one_shot.cpp
-// and c_binding.cpp are thin layers on top. Nothing here prints, opens a file or keeps state
-// outside the objects.
+// index), string_table and output_window (the decoder's table and window); one_shot.cpp,
+// split_points.cpp and c_binding.cpp are thin layers on top. Nothing here prints, opens a file
+// or keeps state outside the objects.
 #pragma once
 
 #include <cstddef>

@@ -21,7 +21,7 @@ constexpr int EXIT_SUCCEEDED = 0;
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_REFUSED = -1;
 
-// On a terminal every piece of text shows at once, the prompt without a line break included;
+// On a terminal all text shows at once, the prompt without a line break included;
 // redirected, the text is buffered.
 void set_console_buffering() {
   if (isatty(STDOUT_FILENO) != 0) {
