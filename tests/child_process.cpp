@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 namespace lzw12::testing {
 
@@ -18,12 +19,24 @@ namespace {
 constexpr int TIME_LIMIT_MS = 20000;
 } // namespace
 
+std::vector<std::string> program_command() {
+  std::vector<std::string> words;
+  std::istringstream runner(LZW12_PROGRAM_RUNNER);
+  for (std::string word; runner >> word;) {
+    words.push_back(word);
+  }
+  words.emplace_back(LZW12_PROGRAM);
+  return words;
+}
+
 pid_t start_program(const std::string& directory, const std::vector<std::string>& arguments,
                     const child_descriptors& descriptors) {
   // Everything the child needs is made before fork: a test may run threads, and the child
   // may then call nothing that allocates.
-  std::vector<char*> argv{const_cast<char*>(LZW12_PROGRAM)};
-  for (const std::string& argument : arguments) {
+  std::vector<std::string> command = program_command();
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (const std::string& argument : command) {
     argv.push_back(const_cast<char*>(argument.c_str()));
   }
   argv.push_back(nullptr);
@@ -41,7 +54,7 @@ pid_t start_program(const std::string& directory, const std::vector<std::string>
     if (chdir(directory.c_str()) != 0) {
       _exit(127);
     }
-    execv(LZW12_PROGRAM, argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   return child;

@@ -16,6 +16,10 @@ struct program_run {
   std::string output; // everything it wrote to standard output
 };
 
+// The program's command line up to its arguments: the program, behind the emulator that runs
+// it where it was built for another processor.
+std::vector<std::string> program_command();
+
 // `answers` is written to its standard input, which is then closed, or left open when
 // `keep_input_open` is set, so that a read beyond the answers would wait (and time out).
 program_run run_program(const std::string& directory, const std::vector<std::string>& arguments,

@@ -3,10 +3,10 @@
 // byte, and one encoder and one decoder reused from input to input after reset(), having
 // sometimes been left in the middle of a stream. Damaged streams are decoded by both too.
 //
-//   lzw12_differential              the fixed-seed run that CTest makes, in seconds
-//   lzw12_differential SEED COUNT   a campaign of COUNT inputs, to run before any change to the
-//                                   encoder or the decoder lands
-//   ... --inputs DIR                each file of DIR too, through fixed chunkings as well
+//   lzw12_differential                        the fixed-seed run that CTest makes, in seconds
+//   lzw12_differential --seed S --count N     a campaign of N inputs, to run before any change
+//                                             to the encoder or the decoder lands
+//   ... --inputs DIR                          each file of DIR too, in fixed chunkings as well
 //
 // A failing input is written to lzw12-differential-SEED-CASE.bin, and the run says what failed.
 #include <array>
@@ -247,21 +247,26 @@ private:
 
 int main(int argc, char** argv) {
   namespace testing = lzw12::testing;
-  std::vector<std::string> arguments(argv + 1, argv + argc);
+  std::uint64_t seed = testing::FIXED_SEED;
+  std::size_t count = testing::FIXED_COUNT;
   std::filesystem::path inputs;
-  if (arguments.size() >= 2 && arguments[arguments.size() - 2] == "--inputs") {
-    inputs = arguments.back();
-    arguments.resize(arguments.size() - 2);
+  bool understood = argc % 2 == 1; // options and their values, in pairs
+  for (int i = 1; understood && i + 1 < argc; i += 2) {
+    const std::string option = argv[i];
+    if (option == "--seed") {
+      seed = std::strtoull(argv[i + 1], nullptr, 10);
+    } else if (option == "--count") {
+      count = std::strtoull(argv[i + 1], nullptr, 10);
+    } else if (option == "--inputs") {
+      inputs = argv[i + 1];
+    } else {
+      understood = false;
+    }
   }
-  if (!arguments.empty() && arguments.size() != 2) {
-    std::fprintf(stderr, "usage: %s [SEED COUNT] [--inputs DIR]\n", argv[0]);
+  if (!understood) {
+    std::fprintf(stderr, "usage: %s [--seed S] [--count N] [--inputs DIR]\n", argv[0]);
     return 2;
   }
-  const bool fixed = arguments.empty();
-  const std::uint64_t seed =
-      fixed ? testing::FIXED_SEED : std::strtoull(arguments[0].c_str(), nullptr, 10);
-  const std::size_t count =
-      fixed ? testing::FIXED_COUNT : std::strtoull(arguments[1].c_str(), nullptr, 10);
 
   testing::campaign run(seed);
   std::size_t failed = 0;

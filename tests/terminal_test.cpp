@@ -10,6 +10,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "child_process.h"
 
@@ -42,11 +43,17 @@ TEST(terminal, each_prompt_shows_before_its_answer_is_typed) {
   const scratch_directory directory;
   std::ofstream(directory.file("a.txt")) << "abababababab";
   int terminal = -1;
+  const std::vector<std::string> command = program_command();
+  std::vector<char*> argv;
+  for (const std::string& word : command) {
+    argv.push_back(const_cast<char*>(word.c_str()));
+  }
+  argv.push_back(nullptr);
   const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
   ASSERT_GE(child, 0);
   if (child == 0) {
     if (chdir(directory.path().c_str()) == 0) {
-      execl(LZW12_PROGRAM, LZW12_PROGRAM, static_cast<char*>(nullptr));
+      execvp(argv[0], argv.data());
     }
     _exit(127);
   }
