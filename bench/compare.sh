@@ -7,6 +7,7 @@
 # present, otherwise a generated mix of text-like and binary data. Then one table per class
 # of data against compress alone: 200 MB of zero bytes, the numbers 1 to 8,000,000 one a line,
 # and 30 MB of random bytes.
+# PIN=N runs every tool on processor N alone (taskset), as on a machine with one core.
 # Needs: hyperfine, compress (ncompress), gzip, GNU time (/usr/bin/time), cmake and a compiler.
 set -euo pipefail
 
@@ -27,6 +28,7 @@ fi
 
 cmake --workflow --preset release >/dev/null
 lzw12="$root/build/release/lzw12"
+pin=${PIN:+taskset -c $PIN }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -60,17 +62,17 @@ compare() {
       lzw12)
         "$lzw12" -c "$input" "$input.lzw" >/dev/null
         names+=("lzw12 -c" "lzw12 -d")
-        commands+=("$lzw12 -c $input /dev/null" "$lzw12 -d $input.lzw /dev/null")
+        commands+=("$pin$lzw12 -c $input /dev/null" "$pin$lzw12 -d $input.lzw /dev/null")
         sizes+=("$(stat -c %s "$input.lzw")") ;;
       compress)
         compress -b 12 -c "$input" >"$input.Z" || [ $? -eq 2 ] # 2: the output is not smaller
         names+=("compress -b 12 -c" "compress -d -c")
-        commands+=("compress -b 12 -c $input" "compress -d -c $input.Z")
+        commands+=("${pin}compress -b 12 -c $input" "${pin}compress -d -c $input.Z")
         sizes+=("$(stat -c %s "$input.Z")") ;;
       gzip)
         gzip -1 -c "$input" >"$input.gz"
         names+=("gzip -1 -c" "gzip -d -c")
-        commands+=("gzip -1 -c $input" "gzip -d -c $input.gz")
+        commands+=("${pin}gzip -1 -c $input" "${pin}gzip -d -c $input.gz")
         sizes+=("$(stat -c %s "$input.gz")") ;;
     esac
   done
@@ -105,7 +107,13 @@ compare() {
   rm -f "$work"/round*.csv "$input".lzw "$input".Z "$input".gz
 }
 
-echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"
+echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')${PIN:+, every tool on processor $PIN}"
+# The text matching loop's speed depends on where it falls in its cache line (see
+# string_index.cpp): its first instruction loads the next input byte.
+loop=$(objdump -d --no-show-raw-insn -C "$lzw12" |
+  awk '/<lzw12::string_index::select.*>:$/ { inside = 1 }
+       inside && !found && /movzbl +\(%rsi\)/ { print $1; found = 1 }')
+[ -n "$loop" ] && echo "text matching loop at offset $((0x${loop%:} % 64)) of its cache line"
 echo
 echo "input: $source_note, $size bytes; $rounds rounds of $runs runs; outputs to /dev/null"
 compare "$input" "$rounds" "$runs" lzw12 compress gzip

@@ -67,6 +67,10 @@ string_index::probe_end string_index::probe_on(std::uint32_t home, std::uint32_t
 //     free (link 0): code of current out, entry in --+--+-- found (key matches): link goes on
 //                    the byte alone goes on          |
 //                                    other key: probe_on, rarely
+//
+// Where this loop falls in its 64-byte cache line matters: with g++ 12 on the AMD EPYC of the
+// README, starting at offset 16 took 7 percent less time than at 0 or 32. Nothing pins it;
+// bench/compare.sh prints the offset of each build it times.
 const std::uint8_t* string_index::select(const std::uint8_t* next, const std::uint8_t* const stop,
                                          position& at) {
   std::uint32_t link = at.link;
