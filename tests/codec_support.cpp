@@ -17,7 +17,7 @@ template <typename Operation> codec_run run(Operation operation, const bytes& in
   char* progress_text = nullptr;
   std::size_t progress_size = 0;
   std::FILE* progress = open_memstream(&progress_text, &progress_size);
-  codec_run outcome{operation(in.get(), out.get(), progress), content_of(out.get()), {}};
+  codec_run outcome{operation(in.get(), out.get(), progress, nullptr), content_of(out.get()), {}};
   std::fclose(progress);
   outcome.progress.assign(progress_text, progress_size);
   std::free(progress_text);

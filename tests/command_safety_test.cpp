@@ -274,8 +274,7 @@ TEST(full_disk, the_first_failed_write_stops_the_run) {
   }
 }
 
-// The input is read ahead on a thread of its own; a failed write still ends the run while that
-// thread waits on an input that sends nothing more.
+// A failed write ends the run at once, though the input stays open and sends nothing more.
 TEST(full_disk, a_failed_write_ends_the_run_while_the_input_stays_silent) {
   // Less than a pipe holds, so feeding never waits; enough that a write is due.
   const bytes plain = random_data(std::size_t{60} << 10);

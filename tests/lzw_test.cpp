@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +27,7 @@ void expect_round_trip(const bytes& input, const bytes* stored = nullptr) {
     EXPECT_EQ(compressed.output, *stored);
   }
   const codec_run restored = run_decompress(compressed.output);
-  ASSERT_EQ(restored.result, input.empty() ? STATUS_FAILED : STATUS_OK);
+  ASSERT_EQ(restored.result, STATUS_OK);
   EXPECT_TRUE(restored.output == input) << "input of " << input.size() << " bytes";
 }
 
@@ -156,7 +158,9 @@ TEST_P(decoder_streams, decode_or_fail_safely) {
   const bytes stream = pack_codes(GetParam().codes);
   const bytes expected = to_bytes(GetParam().output);
   const codec_run run = run_decompress(stream);
-  EXPECT_EQ(run.result, GetParam().verdict == result::ok ? STATUS_OK : STATUS_FAILED);
+  // The command takes an empty stream for what an empty input compresses to.
+  const bool decodes = GetParam().verdict == result::ok || stream.empty();
+  EXPECT_EQ(run.result, decodes ? STATUS_OK : STATUS_FAILED);
   EXPECT_EQ(run.output, expected);
   const chunked_run at_once = decompress_at_once(stream);
   EXPECT_EQ(at_once.outcome, GetParam().verdict);
@@ -200,28 +204,34 @@ TEST(faults, a_compressed_file_cut_anywhere_gives_a_prefix_of_the_input) {
   for (std::size_t cut = 0; cut <= packed.size(); ++cut) {
     const codec_run run =
         run_decompress(bytes(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(cut)));
-    // Under two bytes there is not a single whole code.
-    ASSERT_EQ(run.result, cut < 2 ? STATUS_FAILED : STATUS_OK) << "cut at " << cut;
+    // One byte holds no whole code; no bytes at all are an empty stream.
+    ASSERT_EQ(run.result, cut == 1 ? STATUS_FAILED : STATUS_OK) << "cut at " << cut;
     ASSERT_LE(run.output.size(), plain.size());
     ASSERT_TRUE(std::equal(run.output.begin(), run.output.end(), plain.begin()))
         << "cut at " << cut;
   }
 }
 
+// The operation fails, and says on which side and why.
 TEST(faults, a_failing_input_or_output_fails_the_operation) {
   const bytes plain = seeded_bytes(5000, 1);
   const bytes compressed = run_compress(plain).output;
-  using operation_type = status (*)(std::FILE*, std::FILE*, std::FILE*);
+  using operation_type = status (*)(std::FILE*, std::FILE*, std::FILE*, failure*);
   const std::pair<operation_type, const bytes*> cases[] = {{compress_stream, &plain},
                                                            {decompress_stream, &compressed}};
   for (const auto& [operation, input] : cases) {
     const file_handle directory(std::fopen(".", "rb"));
     const file_handle sink(std::tmpfile());
-    EXPECT_EQ(operation(directory.get(), sink.get(), nullptr), STATUS_FAILED);
+    failure why;
+    EXPECT_EQ(operation(directory.get(), sink.get(), nullptr, &why), STATUS_FAILED);
+    EXPECT_EQ(why.where, failure::side::input);
+    EXPECT_EQ(why.error, EISDIR);
 
     const file_handle source = file_holding(*input);
     const file_handle full(std::fopen("/dev/full", "wb"));
-    EXPECT_EQ(operation(source.get(), full.get(), nullptr), STATUS_FAILED);
+    EXPECT_EQ(operation(source.get(), full.get(), nullptr, &why), STATUS_FAILED);
+    EXPECT_EQ(why.where, failure::side::output);
+    EXPECT_EQ(why.error, ENOSPC);
   }
 }
 

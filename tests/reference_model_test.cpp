@@ -60,7 +60,7 @@ void expect_same_as_model(const bytes& input) {
   ASSERT_TRUE(compressed.output == expected) << "compressing " << input.size() << " bytes";
   ASSERT_TRUE(model_decode(model.codes) == input) << "the model itself";
   const codec_run restored = run_decompress(compressed.output);
-  ASSERT_EQ(restored.result, input.empty() ? STATUS_FAILED : STATUS_OK);
+  ASSERT_EQ(restored.result, STATUS_OK);
   ASSERT_TRUE(restored.output == input) << "decompressing " << input.size() << " bytes";
 }
 

@@ -1,5 +1,6 @@
 #include "file_codec.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -31,42 +32,82 @@ template <std::size_t OUTPUT_BYTES> struct buffers {
 };
 
 // Reads the next block of `input` through its descriptor: the bytes read, none at the end of
-// the input. A failed read ends the input too, and says so in `failed`.
-std::span<const std::byte> read_block(std::FILE* input, std::span<std::byte> block, bool& failed) {
+// the input. A failed read ends the input too, and is noted in `why`.
+std::span<const std::byte> read_block(std::FILE* input, std::span<std::byte> block, failure& why) {
   for (;;) {
     const ssize_t got = read(fileno(input), block.data(), block.size());
     if (got >= 0) {
       return block.first(static_cast<std::size_t>(got));
     }
     if (errno != EINTR) {
-      failed = true;
+      why = {failure::side::input, errno, nullptr};
       return {};
     }
   }
 }
 
-// Hands `produced` output bytes to the stream; false once a write has failed, so that
-// nothing more is read.
-bool store(std::span<const std::byte> bytes, std::size_t produced, std::FILE* output) {
-  return std::fwrite(bytes.data(), 1, produced, output) == produced;
+// Hands `produced` output bytes to the stream; false once a write has failed (noted in
+// `why`), so that nothing more is read.
+bool store(std::span<const std::byte> bytes, std::size_t produced, std::FILE* output,
+           failure& why) {
+  if (std::fwrite(bytes.data(), 1, produced, output) == produced) {
+    return true;
+  }
+  why = {failure::side::output, errno, nullptr};
+  return false;
 }
+
+void flush(std::FILE* output, failure& why) {
+  if (std::fflush(output) != 0) {
+    why = {failure::side::output, errno, nullptr};
+  }
+}
+
+// Where a regular input stands before it is read, so that a change in its size shows.
+struct input_extent {
+  explicit input_extent(std::FILE* input)
+      : descriptor_(fileno(input)), regular_(is_regular(descriptor_)),
+        start_(regular_ ? lseek(descriptor_, 0, SEEK_CUR) : 0) {}
+  // Whether a regular input still ends where `taken` bytes from the start took it.
+  [[nodiscard]] bool ends_after(std::uint64_t taken) const {
+    struct stat status {};
+    return !regular_ || (fstat(descriptor_, &status) == 0 && start_ >= 0 &&
+                         static_cast<std::uint64_t>(status.st_size) ==
+                             static_cast<std::uint64_t>(start_) + taken);
+  }
+
+private:
+  static bool is_regular(int descriptor) {
+    struct stat status {};
+    return fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+  }
+
+  int descriptor_;
+  bool regular_;
+  off_t start_;
+};
+
+constexpr const char* CHANGED = "changed while it was read";
+constexpr const char* NOT_A_STREAM = "not a stream of 12-bit LZW codes";
+constexpr const char* NO_WHOLE_CODE = "no whole code in it";
 
 } // namespace
 
-status compress_stream(std::FILE* input, std::FILE* output, std::FILE* progress) {
+status compress_stream(std::FILE* input, std::FILE* output, std::FILE* progress, failure* why) {
   const auto room = std::make_unique<buffers<COMPRESSED_ROOM>>();
   encoder packer;
   progress_meter meter(progress, "compressed");
-  bool read_failed = false;
+  const input_extent extent(input);
+  failure fault;
   bool written = true;
   while (written) {
-    std::span<const std::byte> rest = read_block(input, room->input, read_failed);
+    std::span<const std::byte> rest = read_block(input, room->input, fault);
     if (rest.empty()) {
       break;
     }
     while (written && !rest.empty()) {
       const step done = packer.compress(rest, room->output);
-      written = store(room->output, done.produced, output);
+      written = store(room->output, done.produced, output, fault);
       rest = rest.subspan(done.consumed);
     }
     meter.show_up_to(packer.bytes_in() / BYTES_PER_KILOBYTE);
@@ -74,28 +115,38 @@ status compress_stream(std::FILE* input, std::FILE* output, std::FILE* progress)
   step done{};
   do {
     done = packer.finish(room->output);
-    written = written && store(room->output, done.produced, output);
+    written = written && store(room->output, done.produced, output, fault);
   } while (written && done.outcome == result::output_full);
-  const bool flushed = std::fflush(output) == 0;
-  return (written && flushed && !read_failed) ? 0 : -1;
+  if (written) {
+    flush(output, fault);
+  }
+  if (fault.where == failure::side::none && !extent.ends_after(packer.bytes_in())) {
+    fault = {failure::side::input, 0, CHANGED};
+  }
+  if (why != nullptr) {
+    *why = fault;
+  }
+  return fault.where == failure::side::none ? 0 : -1;
 }
 
-status decompress_stream(std::FILE* input, std::FILE* output, std::FILE* progress) {
+status decompress_stream(std::FILE* input, std::FILE* output, std::FILE* progress, failure* why) {
   const auto room = std::make_unique<buffers<DECOMPRESSED_ROOM>>();
   decoder unpacker;
   progress_meter meter(progress, "decompressed");
-  bool read_failed = false;
+  failure fault;
   bool written = true;
+  bool any_input = false;
   step done{};
   while (written && done.outcome == result::ok) {
-    std::span<const std::byte> rest = read_block(input, room->input, read_failed);
+    std::span<const std::byte> rest = read_block(input, room->input, fault);
     if (rest.empty()) {
       break;
     }
+    any_input = true;
     // A call stops when the output is full or the input is taken.
     do {
       done = unpacker.decompress(rest, room->output);
-      written = store(room->output, done.produced, output);
+      written = store(room->output, done.produced, output, fault);
       rest = rest.subspan(done.consumed);
       meter.show_up_to(unpacker.codes_counted() / CODES_PER_KILOBYTE);
     } while (written && done.outcome == result::ok &&
@@ -104,12 +155,23 @@ status decompress_stream(std::FILE* input, std::FILE* output, std::FILE* progres
   if (written && done.outcome == result::ok) {
     do {
       done = unpacker.finish(room->output);
-      written = store(room->output, done.produced, output);
+      written = store(room->output, done.produced, output, fault);
     } while (written && done.outcome == result::output_full);
   }
   meter.show_up_to(unpacker.codes_counted() / CODES_PER_KILOBYTE);
-  const bool flushed = std::fflush(output) == 0;
-  return (written && flushed && done.outcome == result::ok && !read_failed) ? 0 : -1;
+  if (written) {
+    flush(output, fault);
+  }
+  // An empty stream is what an empty input compresses to.
+  const bool empty_stream = done.outcome == result::no_code && !any_input;
+  if (fault.where == failure::side::none && done.outcome != result::ok && !empty_stream) {
+    fault = {failure::side::input, 0,
+             done.outcome == result::no_code ? NO_WHOLE_CODE : NOT_A_STREAM};
+  }
+  if (why != nullptr) {
+    *why = fault;
+  }
+  return fault.where == failure::side::none ? 0 : -1;
 }
 
 } // namespace lzw12

@@ -20,15 +20,28 @@ struct file_closer {
 };
 using file_handle = std::unique_ptr<std::FILE, file_closer>;
 
+// Why an operation failed: on which side, with the errno of the call that failed there, or 0
+// and `problem` when the input itself is at fault.
+struct failure {
+  enum class side { none, input, output };
+  side where = side::none;
+  int error = 0;
+  const char* problem = nullptr;
+};
+
 // Compresses everything that remains in `input` into `output`, with one line per kilobyte
-// read on `progress` (none when it is null). Returns 0, or -1 when reading `input` failed or
-// a write to `output` failed, which ends the work at once.
-status compress_stream(std::FILE* input, std::FILE* output, std::FILE* progress = stdout);
+// read on `progress` (none when it is null). Returns 0, or -1 when reading `input` failed, a
+// regular input's size at the end is not what was read (it changed meanwhile), or a write to
+// `output` failed, which ends the work at once; `why` (if given) then says which.
+status compress_stream(std::FILE* input, std::FILE* output, std::FILE* progress = stdout,
+                       failure* why = nullptr);
 
 // Decodes the codes in `input` into `output`, with one line per 682 codes on `progress`.
-// Returns 0 when the codes ran to the end of the input (an incomplete last code is dropped).
-// Returns -1, after writing what decoded before the fault, when the input holds no whole
-// code, is not a stream the compressor makes, or cannot be read, or when a write fails.
-status decompress_stream(std::FILE* input, std::FILE* output, std::FILE* progress = stdout);
+// Returns 0 when the codes ran to the end of the input (an incomplete last code is dropped),
+// and for an empty input. Returns -1, after writing what decoded before the fault, when the
+// input holds bytes but no whole code, is not a stream the compressor makes, or cannot be
+// read, or when a write fails; `why` (if given) then says which.
+status decompress_stream(std::FILE* input, std::FILE* output, std::FILE* progress = stdout,
+                         failure* why = nullptr);
 
 } // namespace lzw12

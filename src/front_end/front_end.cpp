@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "command_line.h"
 #include "dialogue.h"
@@ -29,26 +32,51 @@ void set_console_buffering() {
   }
 }
 
-// Where the text of the operation goes: standard error when the output is standard output
-// itself (`lzw12 -c notes.txt /dev/stdout > notes.lzw`, or into a pipe), so that the output
-// holds nothing but data; standard output everywhere else. A device that keeps nothing, as
-// /dev/null, mixes nothing, so it is left alone.
-std::FILE* console_beside(std::FILE* output) {
-  struct stat output_status {};
-  struct stat console_status {};
-  if (fstat(fileno(output), &output_status) != 0 || fstat(STDOUT_FILENO, &console_status) != 0) {
-    return stdout;
-  }
-  const bool same_file = output_status.st_dev == console_status.st_dev &&
-                         output_status.st_ino == console_status.st_ino;
-  const bool keeps_bytes = !S_ISCHR(output_status.st_mode) || isatty(fileno(output)) != 0;
-  return same_file && keeps_bytes ? stderr : stdout;
+// Whether bytes written to the file that `name` leads to stay there; a device that keeps
+// nothing, as /dev/null, mixes nothing.
+bool keeps_bytes(const char* name, int descriptor) {
+  struct stat status {};
+  return stat(name, &status) == 0 && (!S_ISCHR(status.st_mode) || isatty(descriptor) != 0);
 }
 
-// Prints an error and ends the run; in a dialogue, the line break left after the last answer
-// is taken first, so the console is left as it was found.
-int refuse(const run_settings& settings, const char* message, const char* name = nullptr) {
-  std::printf(message, name);
+// Where the run's text goes, settled before anything is printed. The outcome, the errors and
+// the progress go to standard output, or to standard error when the output is standard output
+// itself (`lzw12 -c notes.txt /dev/stdout > notes.lzw`, or into a pipe), so that the output
+// holds nothing but data; the reasons for a refusal or a failure go to standard error. Where
+// the output is standard error too, nothing is printed there.
+struct consoles {
+  std::FILE* text;
+  std::FILE* reasons;
+};
+
+consoles consoles_for(const char* output_name) {
+  const bool into_output =
+      names_descriptor(output_name, STDOUT_FILENO) && keeps_bytes(output_name, STDOUT_FILENO);
+  const bool into_error =
+      names_descriptor(output_name, STDERR_FILENO) && keeps_bytes(output_name, STDERR_FILENO);
+  return {into_output ? (into_error ? nullptr : stderr) : stdout, into_error ? nullptr : stderr};
+}
+
+// "lzw12: NAME: REASON", or "lzw12: REASON" without a name.
+void explain(const consoles& console, const char* name, const char* reason) {
+  if (console.reasons == nullptr) {
+    return;
+  }
+  if (name != nullptr) {
+    std::fprintf(console.reasons, "lzw12: %s: %s\n", name, reason);
+  } else {
+    std::fprintf(console.reasons, "lzw12: %s\n", reason);
+  }
+}
+
+// Prints an error and its reason and ends the run; in a dialogue, the line break left after
+// the last answer is taken first, so the console is left as it was found.
+int refuse(const run_settings& settings, const consoles& console, const char* message,
+           const char* name, const char* reason) {
+  if (console.text != nullptr) {
+    std::fprintf(console.text, message, name);
+  }
+  explain(console, name, reason);
   if (settings.interactive) {
     read_raw_character(stdin);
   }
@@ -64,37 +92,57 @@ int run_front_end(int argument_count, const char* const* arguments) {
   if (settings.interactive) {
     run_dialogue(settings, stdin, stdout);
   }
+  const consoles console = consoles_for(settings.output_name.c_str());
 
   const bool compressing = settings.operation == OPERATION_COMPRESS;
   if (!compressing && settings.operation != OPERATION_DECOMPRESS) {
-    return refuse(settings, messages::UNKNOWN_OPERATION);
+    return refuse(settings, console, messages::UNKNOWN_OPERATION, nullptr,
+                  messages::REASON_UNKNOWN_OPERATION);
   }
   file_handle input(std::fopen(settings.input_name.c_str(), "rb"));
   if (!input) {
-    return refuse(settings, messages::CANNOT_OPEN, settings.input_name.c_str());
+    return refuse(settings, console, messages::CANNOT_OPEN, settings.input_name.c_str(),
+                  std::strerror(errno));
   }
   opened_output output = open_output(settings.output_name.c_str(), input.get());
+  if (output.outcome == output_opening::is_input) {
+    return refuse(settings, console, messages::OUTPUT_IS_INPUT, settings.output_name.c_str(),
+                  messages::REASON_OUTPUT_IS_INPUT);
+  }
   if (output.outcome != output_opening::opened) {
-    const char* const message = output.outcome == output_opening::is_input
-                                    ? messages::OUTPUT_IS_INPUT
-                                    : messages::CANNOT_OPEN;
-    return refuse(settings, message, settings.output_name.c_str());
+    return refuse(settings, console, messages::CANNOT_OPEN, settings.output_name.c_str(),
+                  std::strerror(output.error));
   }
 
-  if (output.regular) {
-    remove_output_on_signal(settings.output_name.c_str());
-  }
-  std::FILE* const console = console_beside(output.file.get());
-  const status result = compressing ? compress_stream(input.get(), output.file.get(), console)
-                                    : decompress_stream(input.get(), output.file.get(), console);
-  keep_output();
+  take_back_on_signal(output.claim);
+  failure why;
+  const status result = compressing
+                            ? compress_stream(input.get(), output.file.get(), console.text, &why)
+                            : decompress_stream(input.get(), output.file.get(), console.text, &why);
   // A write that only fails when the stream is closed is a failed operation too.
   const bool closed = std::fclose(output.file.release()) == 0;
+  if (!closed && why.where == failure::side::none) {
+    why = {failure::side::output, errno, nullptr};
+  }
   const bool ok = result >= 0 && closed;
-  if (compressing) {
-    std::fputs(ok ? messages::COMPRESS_SUCCEEDED : messages::COMPRESS_FAILED, console);
+  // A failed decompression keeps what decoded before the fault, for salvage.
+  if (!ok && compressing) {
+    take_back(output.claim);
   } else {
-    std::fputs(ok ? messages::DECOMPRESS_SUCCEEDED : messages::DECOMPRESS_FAILED, console);
+    keep_output();
+  }
+  close(output.claim.descriptor);
+  if (!ok) {
+    const std::string& name =
+        why.where == failure::side::input ? settings.input_name : settings.output_name;
+    explain(console, name.c_str(), why.problem != nullptr ? why.problem : std::strerror(why.error));
+  }
+  if (console.text != nullptr) {
+    if (compressing) {
+      std::fputs(ok ? messages::COMPRESS_SUCCEEDED : messages::COMPRESS_FAILED, console.text);
+    } else {
+      std::fputs(ok ? messages::DECOMPRESS_SUCCEEDED : messages::DECOMPRESS_FAILED, console.text);
+    }
   }
   return ok ? EXIT_SUCCEEDED : EXIT_FAILED;
 }

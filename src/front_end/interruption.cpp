@@ -1,5 +1,6 @@
 #include "interruption.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -12,39 +13,68 @@ namespace {
 
 constexpr std::array ENDING_SIGNALS{SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
-// Shared with the signal handler, so it is a lock-free atomic at file scope and nothing else.
-std::atomic<const char*> output_to_remove{nullptr}; // NOLINT(*-avoid-non-const-global-variables)
-static_assert(std::atomic<const char*>::is_always_lock_free);
+// Shared with the signal handler, so it is set before `armed` and read only after it.
+output_claim claim_to_take_back; // NOLINT(*-avoid-non-const-global-variables)
+std::atomic<bool> armed{false};  // NOLINT(*-avoid-non-const-global-variables)
+static_assert(std::atomic<bool>::is_always_lock_free);
 
-extern "C" void remove_output_and_end(int signal_number) {
-  const char* const name = output_to_remove.exchange(nullptr);
-  if (name != nullptr) {
-    unlink(name);
+// Calls only what a signal handler may.
+void take_back_now(const output_claim& claim) {
+  if (claim.regular) {
+    [[maybe_unused]] const int cut = ftruncate(claim.descriptor, claim.start_length);
   }
-  // The handler was reset to the default on entry, so this ends the process by the signal.
+  struct stat named {};
+  if (claim.created && lstat(claim.name, &named) == 0 && !S_ISLNK(named.st_mode) &&
+      named.st_dev == claim.device && named.st_ino == claim.inode) {
+    unlink(claim.name);
+  }
+}
+
+// Runs with every ending signal blocked (the action's mask), so a second one cannot cut the
+// cleanup short; then only this one is let through, with its default action, which ends the
+// process by it.
+extern "C" void take_back_and_end(int signal_number) {
+  if (armed.exchange(false)) {
+    take_back_now(claim_to_take_back);
+  }
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(signal_number, &fallback, nullptr);
+  sigset_t this_one;
+  sigemptyset(&this_one);
+  sigaddset(&this_one, signal_number);
+  sigprocmask(SIG_UNBLOCK, &this_one, nullptr);
   raise(signal_number);
 }
 
 } // namespace
 
-void remove_output_on_signal(const char* name) {
-  output_to_remove.store(name);
+void take_back_on_signal(const output_claim& claim) {
+  claim_to_take_back = claim;
+  armed.store(true);
+  struct sigaction action {};
+  action.sa_handler = take_back_and_end;
+  sigemptyset(&action.sa_mask);
+  for (const int signal_number : ENDING_SIGNALS) {
+    sigaddset(&action.sa_mask, signal_number);
+  }
   for (const int signal_number : ENDING_SIGNALS) {
     struct sigaction previous {};
     sigaction(signal_number, nullptr, &previous);
-    if (previous.sa_handler == SIG_IGN) {
-      continue;
+    if (previous.sa_handler != SIG_IGN) {
+      sigaction(signal_number, &action, nullptr);
     }
-    struct sigaction action {};
-    action.sa_handler = remove_output_and_end;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal_number, &action, nullptr);
   }
 }
 
 void keep_output() {
-  output_to_remove.store(nullptr);
+  armed.store(false);
+}
+
+void take_back(const output_claim& claim) {
+  armed.store(false);
+  take_back_now(claim);
 }
 
 } // namespace lzw12

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace lzw12 {
 
 namespace {
@@ -14,7 +16,26 @@ bool same_file(const struct stat& one, const struct stat& other) {
   return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
+// Opens `name` for writing, creating it if it does not exist; says whether this open created
+// the file under that name. Through a link that leads nowhere, the link's target is created,
+// but not the name.
+int open_or_create(const char* name, mode_t new_file_mode, bool& created) {
+  const int made = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, new_file_mode);
+  created = made >= 0;
+  if (made >= 0 || errno != EEXIST) {
+    return made;
+  }
+  return open(name, O_WRONLY | O_CREAT | O_CLOEXEC, new_file_mode);
+}
+
 } // namespace
+
+bool names_descriptor(const char* name, int descriptor) {
+  struct stat named {};
+  struct stat open_file {};
+  return stat(name, &named) == 0 && fstat(descriptor, &open_file) == 0 &&
+         same_file(named, open_file);
+}
 
 opened_output open_output(const char* name, std::FILE* input) {
   struct stat input_status {};
@@ -24,18 +45,22 @@ opened_output open_output(const char* name, std::FILE* input) {
       input_regular ? (input_status.st_mode & READ_WRITE_BITS) : READ_WRITE_BITS;
 
   opened_output result;
+  output_claim& claim = result.claim;
+  claim.name = name;
+  const bool shared = names_descriptor(name, STDOUT_FILENO);
+  const int descriptor = shared ? fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)
+                                : open_or_create(name, new_file_mode, claim.created);
   struct stat output_status {};
-  const int descriptor = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, new_file_mode);
-  if (descriptor < 0) {
+  if (descriptor < 0 || fstat(descriptor, &output_status) != 0) {
+    result.error = errno;
     // The input named again but not writable is still the input, and said so.
-    if (input_regular && stat(name, &output_status) == 0 &&
+    if (descriptor < 0 && input_regular && stat(name, &output_status) == 0 &&
         same_file(input_status, output_status)) {
       result.outcome = output_opening::is_input;
     }
-    return result;
-  }
-  if (fstat(descriptor, &output_status) != 0) {
-    close(descriptor);
+    if (descriptor >= 0) {
+      close(descriptor);
+    }
     return result;
   }
   if (input_regular && same_file(input_status, output_status)) {
@@ -43,14 +68,28 @@ opened_output open_output(const char* name, std::FILE* input) {
     result.outcome = output_opening::is_input;
     return result;
   }
-  result.regular = S_ISREG(output_status.st_mode);
-  if (result.regular && ftruncate(descriptor, 0) != 0) {
+  claim.regular = S_ISREG(output_status.st_mode);
+  claim.device = output_status.st_dev;
+  claim.inode = output_status.st_ino;
+  if (claim.regular && !shared && !claim.created && ftruncate(descriptor, 0) != 0) {
+    result.error = errno;
     close(descriptor);
     return result;
   }
+  // Standard output as the shell opened it keeps what it held: `>>` appends.
+  claim.start_length = claim.regular && shared ? output_status.st_size : 0;
+  claim.descriptor = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
   result.file.reset(fdopen(descriptor, "wb"));
-  if (!result.file) {
-    close(descriptor);
+  if (!result.file || claim.descriptor < 0) {
+    result.error = errno;
+    if (!result.file) {
+      close(descriptor);
+    }
+    result.file.reset();
+    if (claim.descriptor >= 0) {
+      close(claim.descriptor);
+      claim.descriptor = -1;
+    }
     return result;
   }
   result.outcome = output_opening::opened;
