@@ -1,7 +1,8 @@
 // The library in process, per input file: MB/s of uncompressed data in both directions,
 // through the one-shot forms, memory to memory.
-// Files come from the directory named by LZW12_CORPUS (the environment variable or the
-// build-time default); where that is absent, from a generated mix of text-like and binary data.
+// Files come from the directory named by LZW12_CORPUS (the environment variable, or the
+// LZW12_BENCH_CORPUS cache variable of the build); where neither names one, from a generated
+// mix of text-like and binary data.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>

@@ -8,9 +8,11 @@ set(lzw12_runtime_package liblzw12-${PROJECT_VERSION_MAJOR})
 set(lzw12_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/lzw12)
 
 install(TARGETS lzw12 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT command)
+# The man page takes its version from the project's, which the C header sets.
+configure_file(man/lzw12.1.in lzw12.1 @ONLY)
 add_custom_command(OUTPUT lzw12.1.gz
-  COMMAND gzip -9 -n -c ${CMAKE_CURRENT_SOURCE_DIR}/man/lzw12.1 > lzw12.1.gz
-  DEPENDS man/lzw12.1
+  COMMAND gzip -9 -n -c ${CMAKE_CURRENT_BINARY_DIR}/lzw12.1 > lzw12.1.gz
+  DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/lzw12.1
   COMMENT "Compressing the man page")
 add_custom_target(lzw12_man_page ALL DEPENDS lzw12.1.gz)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lzw12.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1

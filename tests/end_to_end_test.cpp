@@ -11,6 +11,7 @@
 
 #include "child_process.h"
 #include "data_kinds.h"
+#include "lzw12/lzw12.h"
 #include "reference_model.h"
 
 namespace lzw12::testing {
@@ -373,6 +374,36 @@ TEST(command_data, kinds_of_data_come_back_exactly) {
     EXPECT_TRUE(ends_with(restored.output, DECOMPRESSED_OK));
     EXPECT_TRUE(read_file(directory.file("out")) == content);
   }
+}
+
+// Only these two exact first words print text about the command instead of running it.
+TEST(command_information, help_and_version_print_and_exit_with_0) {
+  const scratch_directory directory;
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--help"}, {"--help", "a", "b"}}) {
+    const program_run help = run_program(directory.path(), arguments);
+    EXPECT_EQ(help.exit_status, 0);
+    EXPECT_EQ(help.output.rfind("Usage: lzw12 -c INPUT OUTPUT", 0), 0U) << help.output;
+    EXPECT_NE(help.output.find("Exit status"), std::string::npos);
+    EXPECT_NE(help.output.find("man lzw12"), std::string::npos);
+  }
+  const program_run version = run_program(directory.path(), {"--version"});
+  EXPECT_EQ(version.exit_status, 0);
+  EXPECT_EQ(version.output, std::string("lzw12 ") + LZW12_VERSION_STRING + "\n");
+  const program_run other = run_program(directory.path(), {"--helpx"});
+  EXPECT_EQ(other.output, DIALOGUE + UNKNOWN_OPERATION);
+  EXPECT_EQ(other.exit_status, REFUSED);
+}
+
+// `producer | lzw12 -c - - | consumer`: the data alone on standard output.
+TEST(command_names, a_dash_is_standard_input_or_output) {
+  const scratch_directory directory;
+  EXPECT_EQ(run_program(directory.path(), {"-c", "-", "-"}, PLAIN).output, PACKED);
+  EXPECT_EQ(run_program(directory.path(), {"-d", "-", "-"}, PACKED).output, PLAIN);
+  write_file(directory.file("-"), PLAIN);
+  const program_run named = run_program(directory.path(), {"-c", "./-", "out"});
+  EXPECT_EQ(named.output, COMPRESSED_OK);
+  EXPECT_EQ(read_file(directory.file("out")), PACKED);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // binding's answers to bad calls; versions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <random>
 #include <string>
 
@@ -239,6 +241,29 @@ TEST(split_points, are_found_and_a_new_decoder_goes_on_from_them) {
   ASSERT_EQ(decompress(all.subspan(split_bytes), after), result::ok);
   before.insert(before.end(), after.begin(), after.end());
   EXPECT_TRUE(before == whole);
+}
+
+// The bound wraps nowhere: 0 where it does not fit, and never less than the input below that.
+TEST(one_shot, the_bound_never_wraps_and_input_may_be_the_output) {
+  EXPECT_EQ(compress_bound(1536828457065101930ULL), 0U);
+  EXPECT_EQ(compress_bound(SIZE_MAX / 3), 0U);
+  EXPECT_EQ(compress_bound(SIZE_MAX), 0U);
+  EXPECT_EQ(lzw12_compress_bound(SIZE_MAX), 0U);
+  const std::size_t largest = SIZE_MAX / 2;
+  EXPECT_TRUE(compress_bound(largest) == 0 || compress_bound(largest) > largest);
+  EXPECT_GE(compress_bound(1000000), 1000000U * 3 / 2);
+
+  std::mt19937 random(8);
+  const bytes plain = random_bytes(random, 50000);
+  std::vector<std::byte> data(reinterpret_cast<const std::byte*>(plain.data()),
+                              reinterpret_cast<const std::byte*>(plain.data()) + plain.size());
+  std::vector<std::byte> expected;
+  ASSERT_EQ(compress(data, expected), result::ok);
+  ASSERT_EQ(compress(data, data), result::ok);
+  EXPECT_TRUE(data == expected);
+  ASSERT_EQ(decompress(data, data), result::ok);
+  EXPECT_TRUE(std::equal(data.begin(), data.end(), reinterpret_cast<const std::byte*>(plain.data()),
+                         reinterpret_cast<const std::byte*>(plain.data()) + plain.size()));
 }
 
 } // namespace

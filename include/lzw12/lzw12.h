@@ -24,6 +24,17 @@
 
 #include <stddef.h>
 
+/* Counts that may pass 4 GiB: uint64_t where the language has it (C99 and later, C++), the
+ * compiler's own 64-bit type as an extension in C89. */
+#if defined(__cplusplus) || (defined(__STDC_VERSION__) && __STDC_VERSION__ >= 199901L)
+#include <stdint.h>
+typedef uint64_t lzw12_uint64;
+#elif defined(__GNUC__)
+__extension__ typedef unsigned long long lzw12_uint64;
+#else
+#error "lzw12.h needs a 64-bit integer type: compile as C99 or later"
+#endif
+
 #define LZW12_VERSION_MAJOR 1
 #define LZW12_VERSION_MINOR 2
 #define LZW12_VERSION_PATCH 0
@@ -111,12 +122,13 @@ LZW12_API lzw12_status lzw12_decompress(lzw12_decoder* decoder, lzw12_input* inp
 LZW12_API lzw12_status lzw12_decompress_finish(lzw12_decoder* decoder, lzw12_output* output);
 
 /* Input bytes the encoder has taken since it was created or reset. */
-LZW12_API unsigned long long lzw12_encoder_bytes_in(const lzw12_encoder* encoder);
+LZW12_API lzw12_uint64 lzw12_encoder_bytes_in(const lzw12_encoder* encoder);
 /* What the decoder has counted so far for progress: every code read but the stream's first,
  * and, when the stream ends right after a 4095, one more for the read that found the end. */
-LZW12_API unsigned long long lzw12_decoder_codes_counted(const lzw12_decoder* decoder);
+LZW12_API lzw12_uint64 lzw12_decoder_codes_counted(const lzw12_decoder* decoder);
 
-/* One-shot forms. The most bytes `size` input bytes compress to. */
+/* One-shot forms. The most bytes `size` input bytes compress to, or 0 where that number does
+ * not fit in a size_t (inputs above about SIZE_MAX / 1.5). */
 LZW12_API size_t lzw12_compress_bound(size_t size);
 /* Compresses all of `source` into `destination`; `*written` is set to the bytes stored.
  * LZW12_OUTPUT_FULL when `capacity` is too small (lzw12_compress_bound is always enough). */

@@ -11,6 +11,10 @@
 //   while (encoder.finish(rest_of_output).outcome == lzw12::result::output_full) { ... }
 #pragma once
 
+#if (defined(_MSVC_LANG) ? _MSVC_LANG : __cplusplus) < 202002L
+#error "lzw12/lzw12.hpp needs C++20 (std::span); from C or older C++, use lzw12/lzw12.h"
+#endif
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -91,14 +95,15 @@ private:
   std::unique_ptr<state> state_;
 };
 
-// One-shot forms: all of `input` into `output`, which is replaced. For result::malformed and
-// result::no_code, `output` holds what decoded before the fault.
+// One-shot forms: all of `input` into `output`, which is replaced only once the work is done,
+// so `input` may be `output`'s own bytes. For result::malformed and result::no_code, `output`
+// holds what decoded before the fault.
 [[nodiscard]] LZW12_API result compress(std::span<const std::byte> input,
                                         std::vector<std::byte>& output);
 [[nodiscard]] LZW12_API result decompress(std::span<const std::byte> input,
                                           std::vector<std::byte>& output);
 
-// The most bytes `size` input bytes compress to.
+// The most bytes `size` input bytes compress to, or 0 where that does not fit in a size_t.
 [[nodiscard]] LZW12_API std::size_t compress_bound(std::size_t size);
 
 // Split points, as in lzw12.h: when this is true (an even number of codes, the last

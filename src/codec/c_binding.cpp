@@ -217,12 +217,12 @@ lzw12_status lzw12_decompress_finish(lzw12_decoder* decoder, lzw12_output* outpu
   return finish(decoder, output);
 }
 
-unsigned long long lzw12_encoder_bytes_in(const lzw12_encoder* encoder) {
+lzw12_uint64 lzw12_encoder_bytes_in(const lzw12_encoder* encoder) {
   const lzw12_encoder* const own = checked(encoder);
   return own != nullptr ? own->codec->bytes_in() : 0;
 }
 
-unsigned long long lzw12_decoder_codes_counted(const lzw12_decoder* decoder) {
+lzw12_uint64 lzw12_decoder_codes_counted(const lzw12_decoder* decoder) {
   const lzw12_decoder* const own = checked(decoder);
   return own != nullptr ? own->codec->codes_counted() : 0;
 }

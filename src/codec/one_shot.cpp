@@ -1,4 +1,6 @@
 #include <cstddef>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "codec/lzw.h"
@@ -17,6 +19,10 @@ std::size_t compress_bound(std::size_t size) {
   // At most one code per byte, two more per full block (one per 3,840 bytes or more), and
   // one for the end; two codes take three bytes, and an odd last one two.
   const std::size_t blocks = size / (BLOCK_CODES - 1) + 1;
+  constexpr std::size_t most_codes = (SIZE_MAX - 7) / CODE_BITS;
+  if (size > most_codes - blocks) {
+    return 0; // the bound itself does not fit
+  }
   const std::size_t codes = size + blocks;
   return (codes * CODE_BITS + 7) / 8;
 }
@@ -25,29 +31,32 @@ unsigned version_number() {
   return LZW12_VERSION_NUMBER;
 }
 
+// Both forms build their result apart and move it into `output` at the end, so the input may
+// be the output's own bytes.
 result compress(std::span<const std::byte> input, std::vector<std::byte>& output) {
   // The bound leaves room for every code, so each call takes all it is given.
-  output.resize(compress_bound(input.size()));
+  std::vector<std::byte> packed(compress_bound(input.size()));
   encoder packer;
   std::size_t filled = 0;
   step done{};
   while (!input.empty() && done.outcome == result::ok) {
-    done = packer.compress(input, std::span(output).subspan(filled));
+    done = packer.compress(input, std::span(packed).subspan(filled));
     filled += done.produced;
     input = input.subspan(done.consumed);
   }
-  done = packer.finish(std::span(output).subspan(filled));
-  output.resize(filled + done.produced);
+  done = packer.finish(std::span(packed).subspan(filled));
+  packed.resize(filled + done.produced);
+  output = std::move(packed);
   return done.outcome;
 }
 
 result decompress(std::span<const std::byte> input, std::vector<std::byte>& output) {
-  output.clear();
+  std::vector<std::byte> unpacked;
   decoder unpacker;
   std::size_t filled = 0;
   const auto more_room = [&] {
-    output.resize(filled + DECODE_GROWTH);
-    return std::span(output).subspan(filled);
+    unpacked.resize(filled + DECODE_GROWTH);
+    return std::span(unpacked).subspan(filled);
   };
   step done{};
   // A call stops when the output is full or the input is taken; finish gives out the rest.
@@ -62,7 +71,8 @@ result decompress(std::span<const std::byte> input, std::vector<std::byte>& outp
       filled += done.produced;
     } while (done.outcome == result::output_full);
   }
-  output.resize(filled);
+  unpacked.resize(filled);
+  output = std::move(unpacked);
   return done.outcome;
 }
 

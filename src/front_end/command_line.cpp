@@ -11,6 +11,14 @@ run_settings read_command_line(int argument_count, const char* const* arguments)
     return settings;
   }
   const std::string_view switch_argument = arguments[1];
+  if (switch_argument == "--help") {
+    settings.asked = information::help;
+    return settings;
+  }
+  if (switch_argument == "--version") {
+    settings.asked = information::version;
+    return settings;
+  }
   if (switch_argument == "-c") {
     settings.operation = OPERATION_COMPRESS;
   } else if (switch_argument == "-d") {

@@ -1,6 +1,6 @@
 // command_line: reads OP INPUT OUTPUT. OP is exactly -c or -d; anything else, or a missing
 // argument, asks for the dialogue. Names are taken even then, and arguments past the third
-// are ignored.
+// are ignored. A first argument of exactly --help or --version asks for that text instead.
 #pragma once
 
 #include "run_settings.h"

@@ -1,5 +1,6 @@
 #include "front_end.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,11 +8,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "command_line.h"
 #include "dialogue.h"
 #include "file_codec.h"
 #include "interruption.h"
+#include "lzw12/lzw12.h"
 #include "messages.h"
 #include "output_file.h"
 #include "standard_streams.h"
@@ -49,11 +52,22 @@ struct consoles {
   std::FILE* reasons;
 };
 
+// Whether the output `name` is the file open on `descriptor`, with bytes that stay there.
+bool output_is(const char* name, int descriptor) {
+  if (std::string_view(name) == STANDARD_STREAM_NAME) {
+    struct stat output {};
+    struct stat other {};
+    return descriptor == STDOUT_FILENO ||
+           (fstat(STDOUT_FILENO, &output) == 0 && fstat(descriptor, &other) == 0 &&
+            output.st_dev == other.st_dev && output.st_ino == other.st_ino &&
+            (!S_ISCHR(other.st_mode) || isatty(descriptor) != 0));
+  }
+  return names_descriptor(name, descriptor) && keeps_bytes(name, descriptor);
+}
+
 consoles consoles_for(const char* output_name) {
-  const bool into_output =
-      names_descriptor(output_name, STDOUT_FILENO) && keeps_bytes(output_name, STDOUT_FILENO);
-  const bool into_error =
-      names_descriptor(output_name, STDERR_FILENO) && keeps_bytes(output_name, STDERR_FILENO);
+  const bool into_output = output_is(output_name, STDOUT_FILENO);
+  const bool into_error = output_is(output_name, STDERR_FILENO);
   return {into_output ? (into_error ? nullptr : stderr) : stdout, into_error ? nullptr : stderr};
 }
 
@@ -89,6 +103,14 @@ int run_front_end(int argument_count, const char* const* arguments) {
   open_missing_standard_streams();
   set_console_buffering();
   run_settings settings = read_command_line(argument_count, arguments);
+  if (settings.asked == information::help) {
+    std::fputs(messages::USAGE, stdout);
+    return EXIT_SUCCEEDED;
+  }
+  if (settings.asked == information::version) {
+    std::printf("%s%s\n", messages::VERSION_PREFIX, LZW12_VERSION_STRING);
+    return EXIT_SUCCEEDED;
+  }
   if (settings.interactive) {
     run_dialogue(settings, stdin, stdout);
   }
@@ -99,7 +121,9 @@ int run_front_end(int argument_count, const char* const* arguments) {
     return refuse(settings, console, messages::UNKNOWN_OPERATION, nullptr,
                   messages::REASON_UNKNOWN_OPERATION);
   }
-  file_handle input(std::fopen(settings.input_name.c_str(), "rb"));
+  file_handle input(settings.input_name == STANDARD_STREAM_NAME
+                        ? fdopen(fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0), "rb")
+                        : std::fopen(settings.input_name.c_str(), "rb"));
   if (!input) {
     return refuse(settings, console, messages::CANNOT_OPEN, settings.input_name.c_str(),
                   std::strerror(errno));

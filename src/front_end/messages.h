@@ -13,6 +13,22 @@ inline constexpr const char* CANNOT_OPEN = "Error: can't open file with name %s!
 inline constexpr const char* OUTPUT_IS_INPUT =
     "Error: output file with name %s is the input file!..\n";
 
+inline constexpr const char* USAGE =
+    "Usage: lzw12 -c INPUT OUTPUT    compress INPUT into OUTPUT\n"
+    "       lzw12 -d INPUT OUTPUT    decompress INPUT into OUTPUT\n"
+    "       lzw12                    ask for the operation and both names\n"
+    "\n"
+    "INPUT or OUTPUT may be - for standard input or standard output (a file named - is ./-).\n"
+    "Any other command line leads to the dialogue, which asks for the operation letter (c or\n"
+    "d), then the input name, then the output name.\n"
+    "\n"
+    "Exit status: 0 when the operation succeeded, 1 when it failed, 255 when the operation is\n"
+    "not c or d, a file cannot be opened, or the output is the input.\n"
+    "\n"
+    "The manual: man lzw12\n";
+// Followed by the version and a line break.
+inline constexpr const char* VERSION_PREFIX = "lzw12 ";
+
 // Reasons, on standard error after "lzw12: NAME: "; the system's own (strerror) elsewhere.
 inline constexpr const char* REASON_UNKNOWN_OPERATION = "the operation must be -c or -d";
 inline constexpr const char* REASON_OUTPUT_IS_INPUT = "is the input file";

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
+
+#include "run_settings.h"
 
 namespace lzw12 {
 
@@ -47,7 +50,8 @@ opened_output open_output(const char* name, std::FILE* input) {
   opened_output result;
   output_claim& claim = result.claim;
   claim.name = name;
-  const bool shared = names_descriptor(name, STDOUT_FILENO);
+  const bool shared =
+      std::string_view(name) == STANDARD_STREAM_NAME || names_descriptor(name, STDOUT_FILENO);
   const int descriptor = shared ? fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)
                                 : open_or_create(name, new_file_mode, claim.created);
   struct stat output_status {};

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs the built tree into a scratch prefix, then builds and runs two programs against
-# it: one in C++ found through find_package(lzw12 CONFIG), one in C through pkg-config. Their
-# sources are the README's library examples, which must match them byte for byte.
+# Installs the built tree into a scratch prefix, then builds and runs programs against it: one
+# in C++ found through find_package(lzw12 CONFIG), one in C through pkg-config, and the same in
+# a C-only CMake project on the static library. Their sources are the README's library
+# examples, which must match them byte for byte. Then the headers: the C one compiles as C89,
+# C99, C11 and C17, pedantic, and the C++ one says plainly that it needs C++20.
 # Usage: run.sh BUILD_DIR SOURCE_DIR [COMPILER_FLAGS]
 set -euo pipefail
 build=$1
@@ -36,3 +38,22 @@ libdir=$(pkg-config --variable=libdir lzw12)
 cc -std=c11 -Wall -Wextra -Werror $flags "$here/c/main.c" -o "$work/c_consumer" \
   $(pkg-config --cflags --libs lzw12) -Wl,-rpath,"$libdir"
 "$work/c_consumer"
+
+cmake -S "$here/c_static" -B "$work/c_static" -DCMAKE_PREFIX_PATH="$work/prefix" \
+  -DCMAKE_C_FLAGS="$flags" >/dev/null
+cmake --build "$work/c_static" >/dev/null
+"$work/c_static/consumer"
+
+printf '#include <lzw12/lzw12.h>\nint main(void) { return lzw12_version_number() == 0; }\n' \
+  >"$work/header.c"
+for standard in c89 c99 c11 c17; do
+  cc -std=$standard -Wall -Wextra -pedantic -Werror -fsyntax-only -I"$work/prefix/include" \
+    "$work/header.c"
+done
+printf '#include <lzw12/lzw12.hpp>\n' >"$work/header.cpp"
+if c++ -std=c++17 -fsyntax-only -I"$work/prefix/include" "$work/header.cpp" 2>"$work/cxx17.log"; then
+  echo "lzw12.hpp compiled as C++17" >&2
+  exit 1
+fi
+grep -q 'needs C++20' "$work/cxx17.log"
+echo "headers: C89 to C17 pedantic, and C++20 asked for plainly"
