@@ -36,36 +36,58 @@ configure_file(packaging/lzw12.pc.in lzw12.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lzw12.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
   COMPONENT development)
 
-# Debian policy: each package carries the copyright file in its own documentation folder.
+# Debian policy: each package carries the copyright file and the changelog in its own
+# documentation folder.
+add_custom_command(OUTPUT changelog.gz
+  COMMAND gzip -9 -n -c ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog > changelog.gz
+  DEPENDS packaging/changelog
+  COMMENT "Compressing the changelog")
+add_custom_target(lzw12_changelog ALL DEPENDS changelog.gz)
 foreach(component_package IN ITEMS "command;lzw12" "runtime;${lzw12_runtime_package}"
                                    "development;liblzw12-dev")
   list(GET component_package 0 component)
   list(GET component_package 1 package)
-  install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package}
-    COMPONENT ${component})
+  install(FILES packaging/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component})
 endforeach()
 
+# The runtime package's control files: shlibs and symbols for the packages that link it, and
+# a trigger that runs ldconfig once per dpkg run (no maintainer scripts).
+set(lzw12_soname liblzw12.so.${PROJECT_VERSION_MAJOR})
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/debian/shlibs
+  "liblzw12 ${PROJECT_VERSION_MAJOR} ${lzw12_runtime_package} (>= ${PROJECT_VERSION})\n")
+configure_file(packaging/liblzw12.triggers debian/triggers COPYONLY)
+add_custom_command(TARGET lzw12_shared POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:lzw12_shared> -DSONAME=${lzw12_soname}
+          -DPACKAGE=${lzw12_runtime_package} -DDEVELOPMENT=liblzw12-dev -DVERSION=${PROJECT_VERSION}
+          -DOUTPUT=${CMAKE_CURRENT_BINARY_DIR}/debian/symbols
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/packaging/symbols.cmake)
+
 set(CPACK_PACKAGE_NAME lzw12)
+# Empty, so that each package's own description gives its synopsis.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "")
 set(CPACK_PACKAGE_VENDOR "lzw12 developers")
 set(CPACK_PACKAGE_CONTACT "lzw12 developers <maintainers@users.noreply.c-seed-39e23d7b.example>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "compress or expand files with fixed 12-bit LZW codes")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL command runtime development)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_COMMAND_PACKAGE_NAME lzw12)
 set(CPACK_DEBIAN_COMMAND_PACKAGE_SECTION utils)
-set(CPACK_COMPONENT_COMMAND_DESCRIPTION
-  "compress or expand files with fixed 12-bit LZW codes\n The lzw12 command compresses one file into a stream of 12-bit LZW codes, or\n decompresses such a stream back into exactly the bytes it came from.")
+set(CPACK_DEBIAN_COMMAND_DESCRIPTION
+  "compress or expand files with fixed 12-bit LZW codes\nThe lzw12 command compresses one file into a stream of 12-bit LZW codes,\nor decompresses such a stream back into exactly the bytes it came from.")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${lzw12_runtime_package})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
-  "12-bit LZW compression library\n liblzw12 compresses and decompresses the 12-bit LZW format in memory, in chunks\n of any size, from C++ and C.")
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/without_ldconfig_scripts.cmake)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/debian/shlibs
+  ${CMAKE_CURRENT_BINARY_DIR}/debian/symbols ${CMAKE_CURRENT_BINARY_DIR}/debian/triggers)
+set(CPACK_DEBIAN_RUNTIME_DESCRIPTION
+  "library for the fixed 12-bit LZW compressed format\nliblzw12 compresses and decompresses the 12-bit LZW format in memory, in\nchunks of any size, from C++ and C.")
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME liblzw12-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${lzw12_runtime_package} (= ${PROJECT_VERSION})")
-set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
-  "12-bit LZW compression library, development files\n Headers, the static library, and the CMake and pkg-config files of liblzw12.")
+set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
+  "development files of liblzw12, for 12-bit LZW compression\nThe C and C++ headers, the static library, and the CMake and pkg-config\nfiles of liblzw12.")
 include(CPack)
