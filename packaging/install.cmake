@@ -1,7 +1,8 @@
 # Install rules and Debian packages, split as Debian splits a library:
-#   lzw12         the command, its man page (gzipped)
-#   liblzw12-1    the shared library, under its SONAME
-#   liblzw12-dev  headers, the static library, the unversioned link, CMake and pkg-config files
+#   lzw12          the command, its man page (gzipped)
+#   liblzw12-1     the shared library, under its SONAME
+#   liblzw12-dev   headers, the static library, the unversioned link, CMake and pkg-config files
+#   python3-lzw12  the Python module and its type stubs, when LZW12_PYTHON is on
 include(CMakePackageConfigHelpers)
 
 set(lzw12_runtime_package liblzw12-${PROJECT_VERSION_MAJOR})
@@ -43,8 +44,13 @@ add_custom_command(OUTPUT changelog.gz
   DEPENDS packaging/changelog
   COMMENT "Compressing the changelog")
 add_custom_target(lzw12_changelog ALL DEPENDS changelog.gz)
-foreach(component_package IN ITEMS "command;lzw12" "runtime;${lzw12_runtime_package}"
-                                   "development;liblzw12-dev")
+set(lzw12_component_packages command:lzw12 runtime:${lzw12_runtime_package}
+                             development:liblzw12-dev)
+if(LZW12_PYTHON)
+  list(APPEND lzw12_component_packages python:python3-lzw12)
+endif()
+foreach(component_package IN LISTS lzw12_component_packages)
+  string(REPLACE ":" ";" component_package ${component_package})
   list(GET component_package 0 component)
   list(GET component_package 1 package)
   install(FILES packaging/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
@@ -90,4 +96,13 @@ set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${lzw12_runtime_package} (= ${PROJECT_VERSION})")
 set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
   "development files of liblzw12, for 12-bit LZW compression\nThe C and C++ headers, the static library, and the CMake and pkg-config\nfiles of liblzw12.")
+if(LZW12_PYTHON)
+  list(APPEND CPACK_COMPONENTS_ALL python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-lzw12)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+    "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}~), python3 (<< ${Python3_VERSION_MAJOR}.${python_next_minor})")
+  set(CPACK_DEBIAN_PYTHON_DESCRIPTION
+    "Python module for the fixed 12-bit LZW compressed format\nlzw12 compresses and decompresses the 12-bit LZW format from Python, in one\ncall, piece by piece, or through a file object, as zlib, bz2 and lzma do.")
+endif()
 include(CPack)

@@ -36,6 +36,7 @@ pid_t start_program(const std::string& directory, const std::vector<std::string>
   std::vector<std::string> command = program_command();
   command.insert(command.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
+  argv.reserve(command.size() + 1);
   for (const std::string& argument : command) {
     argv.push_back(const_cast<char*>(argument.c_str()));
   }

@@ -45,6 +45,7 @@ TEST(terminal, each_prompt_shows_before_its_answer_is_typed) {
   int terminal = -1;
   const std::vector<std::string> command = program_command();
   std::vector<char*> argv;
+  argv.reserve(command.size() + 1);
   for (const std::string& word : command) {
     argv.push_back(const_cast<char*>(word.c_str()));
   }

@@ -57,3 +57,16 @@ if c++ -std=c++17 -fsyntax-only -I"$work/prefix/include" "$work/header.cpp" 2>"$
 fi
 grep -q 'needs C++20' "$work/cxx17.log"
 echo "headers: C89 to C17 pedantic, and C++20 asked for plainly"
+
+# The Python module, where the build has it: imported from the prefix, the command's bytes.
+module=$(find "$work/prefix" -path '*/lzw12/__init__.py' | head -n 1)
+if [ -n "$module" ]; then
+  printf 'to be or not to be, that is the question' >"$work/plain"
+  "$build/lzw12" -c "$work/plain" "$work/plain.lzw" >/dev/null
+  PYTHONPATH=$(dirname "$(dirname "$module")") /usr/bin/python3 -c '
+import sys, lzw12
+plain, packed = open(sys.argv[1], "rb").read(), open(sys.argv[2], "rb").read()
+assert lzw12.compress(plain) == packed and lzw12.decompress(packed) == plain
+assert lzw12.__file__.startswith(sys.argv[3])' "$work/plain" "$work/plain.lzw" "$work/prefix"
+  echo "python: the installed module gives the command's bytes"
+fi

@@ -1,0 +1,194 @@
+"""LZW12File: a file object over a compressed stream, like bz2.BZ2File."""
+
+import builtins
+import io
+import os
+
+from ._lzw12 import Compressor, Decompressor
+
+# Compressed bytes read from the underlying file at a time, and decoded bytes kept at most:
+# reading a stream of any length takes fixed memory.
+_READ_SIZE = 64 * 1024
+_KEEP_SIZE = 256 * 1024
+
+_MODES = {"r": "rb", "rb": "rb", "w": "wb", "wb": "wb", "x": "xb", "xb": "xb"}
+
+
+class LZW12File(io.BufferedIOBase):
+    """A file object that reads or writes a 12-bit LZW stream.
+
+    `filename` is a path (str, bytes or os.PathLike) or a file object opened in binary mode.
+    `mode` is "r" or "rb" to read, "w" or "wb" to write, "x" or "xb" to create a new file.
+    close() ends the stream; a file object given in is left open.
+    """
+
+    def __init__(self, filename, mode="r"):
+        if mode not in _MODES:
+            raise ValueError(f"invalid mode: {mode!r}")
+        self._reading = _MODES[mode] == "rb"
+        if isinstance(filename, (str, bytes, os.PathLike)):
+            self._fp = builtins.open(filename, _MODES[mode])
+            self._close_fp = True
+        elif hasattr(filename, "read" if self._reading else "write"):
+            self._fp = filename
+            self._close_fp = False
+        else:
+            raise TypeError("filename must be a str, bytes, os.PathLike or file object")
+        self._closed = False
+        if self._reading:
+            self._decompressor = Decompressor()
+            self._buffer = b""
+            self._offset = 0
+            self._at_end = False
+        else:
+            self._compressor = Compressor()
+        self._position = 0
+
+    # The io.IOBase protocol.
+
+    @property
+    def closed(self):
+        return self._closed
+
+    def close(self):
+        """Ends the stream (when writing) and closes the file."""
+        if self._closed:
+            return
+        try:
+            if not self._reading:
+                self._fp.write(self._compressor.flush())
+        finally:
+            self._closed = True
+            if self._close_fp:
+                self._fp.close()
+
+    def fileno(self):
+        self._check_open()
+        return self._fp.fileno()
+
+    def readable(self):
+        self._check_open()
+        return self._reading
+
+    def writable(self):
+        self._check_open()
+        return not self._reading
+
+    def seekable(self):
+        self._check_open()
+        return False
+
+    def tell(self):
+        """Uncompressed bytes read or written so far."""
+        self._check_open()
+        return self._position
+
+    # Reading.
+
+    def read(self, size=-1):
+        """Up to `size` decoded bytes, all that remain when `size` is negative or None."""
+        self._check_reading()
+        if size is None or size < 0:
+            parts = []
+            while self._fill():
+                parts.append(self._take(len(self._buffer) - self._offset))
+            return b"".join(parts)
+        parts = []
+        wanted = size
+        while wanted > 0 and self._fill():
+            part = self._take(wanted)
+            parts.append(part)
+            wanted -= len(part)
+        return b"".join(parts)
+
+    def read1(self, size=-1):
+        """Up to `size` decoded bytes from at most one read of the underlying file."""
+        self._check_reading()
+        if not self._fill():
+            return b""
+        available = len(self._buffer) - self._offset
+        return self._take(available if size is None or size < 0 else min(size, available))
+
+    def readinto(self, buffer):
+        """Reads into a writable bytes-like object; returns the bytes read."""
+        with memoryview(buffer) as view, view.cast("B") as target:
+            data = self.read(len(target))
+            target[: len(data)] = data
+        return len(data)
+
+    def readinto1(self, buffer):
+        with memoryview(buffer) as view, view.cast("B") as target:
+            data = self.read1(len(target))
+            target[: len(data)] = data
+        return len(data)
+
+    def peek(self, size=0):
+        """Decoded bytes ahead, without taking them: at least one unless at the end."""
+        self._check_reading()
+        if not self._fill():
+            return b""
+        return self._buffer[self._offset :]
+
+    # Writing.
+
+    def write(self, data):
+        """Compresses a bytes-like object into the file; returns its length."""
+        self._check_open()
+        if self._reading:
+            raise io.UnsupportedOperation("the file is not open for writing")
+        with memoryview(data) as view:
+            length = view.nbytes
+            self._fp.write(self._compressor.compress(view))
+        self._position += length
+        return length
+
+    # Inside.
+
+    def _check_open(self):
+        if self._closed:
+            raise ValueError("I/O operation on closed file")
+
+    def _check_reading(self):
+        self._check_open()
+        if not self._reading:
+            raise io.UnsupportedOperation("the file is not open for reading")
+
+    def _fill(self):
+        """Makes at least one decoded byte wait in the buffer; False at the stream's end."""
+        while self._offset == len(self._buffer):
+            if self._at_end:
+                return False
+            if self._decompressor.needs_input:
+                raw = self._fp.read(_READ_SIZE)
+                if not raw:
+                    self._buffer = self._decompressor.flush()
+                    self._offset = 0
+                    self._at_end = True
+                    continue
+            else:
+                raw = b""
+            self._buffer = self._decompressor.decompress(raw, _KEEP_SIZE)
+            self._offset = 0
+        return True
+
+    def _take(self, size):
+        part = self._buffer[self._offset : self._offset + size]
+        self._offset += len(part)
+        self._position += len(part)
+        return part
+
+
+def open(file, mode="rb", *, encoding=None, errors=None, newline=None):
+    """Opens a 12-bit LZW stream in binary or text mode, as bz2.open does.
+
+    `mode` is one of "r", "rb", "w", "wb", "x", "xb" for an LZW12File, or "rt", "wt", "xt"
+    for an io.TextIOWrapper over one, which takes `encoding`, `errors` and `newline`.
+    """
+    if "t" in mode:
+        if "b" in mode:
+            raise ValueError(f"invalid mode: {mode!r}")
+        binary = LZW12File(file, mode.replace("t", ""))
+        return io.TextIOWrapper(binary, encoding, errors, newline)
+    if encoding is not None or errors is not None or newline is not None:
+        raise ValueError("encoding, errors and newline are for text modes only")
+    return LZW12File(file, mode)

@@ -1,0 +1,403 @@
+// _lzw12: the native part of the Python module: one-shot compress and decompress, and the
+// incremental Compressor and Decompressor, over liblzw12's C++ interface. The codec runs with
+// the GIL released on large calls, so that threads compress and decompress side by side; each
+// incremental object has a lock of its own, so that two threads never share its context.
+#include <pybind11/pybind11.h>
+
+#include <cstddef>
+#include <cstring>
+#include <mutex>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "lzw12/lzw12.hpp"
+
+namespace py = pybind11;
+
+namespace {
+
+// Calls with less input than this keep the GIL: releasing it would cost more than it frees.
+constexpr std::size_t RELEASE_GIL_FROM = std::size_t{16} << 10;
+// Output room added at a time where its size is not known beforehand.
+constexpr std::size_t OUTPUT_STEP = std::size_t{256} << 10;
+
+// The bytes of any object with the buffer protocol, held for as long as this lives.
+class byte_view {
+public:
+  explicit byte_view(const py::object& data) {
+    if (PyObject_GetBuffer(data.ptr(), &view_, PyBUF_SIMPLE) != 0) {
+      throw py::error_already_set();
+    }
+  }
+  ~byte_view() { PyBuffer_Release(&view_); }
+  byte_view(const byte_view&) = delete;
+  byte_view& operator=(const byte_view&) = delete;
+  byte_view(byte_view&&) = delete;
+  byte_view& operator=(byte_view&&) = delete;
+
+  [[nodiscard]] std::span<const std::byte> bytes() const {
+    return {static_cast<const std::byte*>(view_.buf), static_cast<std::size_t>(view_.len)};
+  }
+
+private:
+  Py_buffer view_{};
+};
+
+// Releases the GIL for the scope when `large`; with_gil() takes it back for a moment.
+class maybe_without_gil {
+public:
+  explicit maybe_without_gil(bool large) : state_(large ? PyEval_SaveThread() : nullptr) {}
+  ~maybe_without_gil() {
+    if (state_ != nullptr) {
+      PyEval_RestoreThread(state_);
+    }
+  }
+  maybe_without_gil(const maybe_without_gil&) = delete;
+  maybe_without_gil& operator=(const maybe_without_gil&) = delete;
+  maybe_without_gil(maybe_without_gil&&) = delete;
+  maybe_without_gil& operator=(maybe_without_gil&&) = delete;
+
+  template <typename Work> void with_gil(Work work) {
+    if (state_ == nullptr) {
+      work();
+      return;
+    }
+    PyEval_RestoreThread(state_);
+    try {
+      work();
+    } catch (...) {
+      state_ = PyEval_SaveThread();
+      throw;
+    }
+    state_ = PyEval_SaveThread();
+  }
+
+private:
+  PyThreadState* state_;
+};
+
+// A bytes object filled in place, so that a whole-buffer call copies nothing: made with room,
+// grown with the GIL, and cut to what was written.
+class filled_bytes {
+public:
+  explicit filled_bytes(std::size_t room)
+      : object_(PyBytes_FromStringAndSize(nullptr, static_cast<py::ssize_t>(room))) {
+    if (object_ == nullptr) {
+      throw py::error_already_set();
+    }
+  }
+  ~filled_bytes() { Py_XDECREF(object_); }
+  filled_bytes(const filled_bytes&) = delete;
+  filled_bytes& operator=(const filled_bytes&) = delete;
+  filled_bytes(filled_bytes&&) = delete;
+  filled_bytes& operator=(filled_bytes&&) = delete;
+
+  [[nodiscard]] std::span<std::byte> from(std::size_t offset) const {
+    // A bytes object's storage, as the bytes the codec writes: the same memory.
+    auto* const start = reinterpret_cast<std::byte*>(PyBytes_AS_STRING(object_)); // NOLINT(*-cast)
+    return {start + offset, static_cast<std::size_t>(PyBytes_GET_SIZE(object_)) - offset};
+  }
+  [[nodiscard]] std::size_t size() const {
+    return static_cast<std::size_t>(PyBytes_GET_SIZE(object_));
+  }
+  // Needs the GIL.
+  void resize(std::size_t size) {
+    if (_PyBytes_Resize(&object_, static_cast<py::ssize_t>(size)) != 0) {
+      object_ = nullptr;
+      throw py::error_already_set();
+    }
+  }
+  py::bytes take(std::size_t size) {
+    resize(size);
+    return py::reinterpret_steal<py::bytes>(std::exchange(object_, nullptr));
+  }
+
+private:
+  PyObject* object_;
+};
+
+py::bytes as_bytes(const std::vector<std::byte>& data, std::size_t size) {
+  return {reinterpret_cast<const char*>(data.data()), size}; // NOLINT(*-cast): the same memory
+}
+
+// lzw12.Error, set up when the module is imported.
+PyObject* error_type = nullptr; // NOLINT(*-avoid-non-const-global-variables)
+
+// Raises lzw12.Error with `message`, carrying `partial`: the bytes decoded before the fault.
+[[noreturn]] void raise_error(const char* message, const py::bytes& partial) {
+  const py::object error = py::reinterpret_borrow<py::object>(error_type)(message);
+  error.attr("partial") = partial;
+  PyErr_SetObject(error_type, error.ptr());
+  throw py::error_already_set();
+}
+
+const char* fault_of(lzw12::result outcome) {
+  return outcome == lzw12::result::no_code ? "no whole code in the stream"
+                                           : "not a stream of 12-bit LZW codes: a code that no "
+                                             "compressor writes there";
+}
+
+// Decodes `input` with `decoder` into `output` from `filled` on, growing it as needed, up to
+// `limit` bytes in all; returns the last step's outcome, with `consumed` input bytes taken.
+lzw12::result decode_into(lzw12::decoder& decoder, std::span<const std::byte> input,
+                          std::vector<std::byte>& output, std::size_t& filled, std::size_t limit,
+                          std::size_t& consumed) {
+  consumed = 0;
+  for (;;) {
+    if (filled == output.size()) {
+      if (filled == limit) {
+        return lzw12::result::ok;
+      }
+      output.resize(std::min(limit, filled + std::max(OUTPUT_STEP, filled)));
+    }
+    const std::span<std::byte> room = std::span(output).subspan(filled);
+    const lzw12::step done = decoder.decompress(input.subspan(consumed), room);
+    consumed += done.consumed;
+    filled += done.produced;
+    if (done.outcome != lzw12::result::ok ||
+        (consumed == input.size() && done.produced < room.size())) {
+      return done.outcome;
+    }
+  }
+}
+
+py::bytes compress(const py::object& data) {
+  const byte_view input(data);
+  const std::size_t bound = lzw12::compress_bound(input.bytes().size());
+  if (bound == 0 && !input.bytes().empty()) {
+    throw std::bad_alloc(); // a bound past size_t, as MemoryError
+  }
+  filled_bytes output(bound);
+  std::size_t filled = 0;
+  {
+    const maybe_without_gil unlocked(input.bytes().size() >= RELEASE_GIL_FROM);
+    lzw12::encoder packer;
+    std::span<const std::byte> rest = input.bytes();
+    while (!rest.empty()) {
+      const lzw12::step done = packer.compress(rest, output.from(filled));
+      filled += done.produced;
+      rest = rest.subspan(done.consumed);
+    }
+    filled += packer.finish(output.from(filled)).produced;
+  }
+  return output.take(filled);
+}
+
+py::bytes decompress(const py::object& data) {
+  const byte_view input(data);
+  // Most streams decode to two or three times their size; the output grows when it must.
+  filled_bytes output(std::max(OUTPUT_STEP, 4 * input.bytes().size()));
+  std::size_t filled = 0;
+  lzw12::result outcome = lzw12::result::ok;
+  {
+    maybe_without_gil unlocked(input.bytes().size() >= RELEASE_GIL_FROM);
+    lzw12::decoder unpacker;
+    std::span<const std::byte> rest = input.bytes();
+    bool ending = false;
+    for (;;) {
+      if (filled == output.size()) {
+        unlocked.with_gil([&] { output.resize(2 * filled); });
+      }
+      const lzw12::step done = ending ? unpacker.finish(output.from(filled))
+                                      : unpacker.decompress(rest, output.from(filled));
+      filled += done.produced;
+      rest = rest.subspan(done.consumed);
+      outcome = done.outcome;
+      if (outcome != lzw12::result::ok && outcome != lzw12::result::output_full) {
+        break;
+      }
+      // Past the input, with room left: the stream is out but for finishing.
+      if (!ending && rest.empty() && filled < output.size()) {
+        ending = true;
+      } else if (ending && outcome == lzw12::result::ok) {
+        break;
+      }
+    }
+  }
+  // An empty stream is what an empty input compresses to.
+  if (outcome != lzw12::result::ok && !input.bytes().empty()) {
+    raise_error(fault_of(outcome), output.take(filled));
+  }
+  return output.take(filled);
+}
+
+class compressor {
+public:
+  py::bytes compress(const py::object& data) {
+    const byte_view input(data);
+    std::vector<std::byte> output(lzw12::compress_bound(input.bytes().size()) + HELD_BACK);
+    std::size_t filled = 0;
+    bool closed = false;
+    {
+      const maybe_without_gil unlocked(input.bytes().size() >= RELEASE_GIL_FROM);
+      const std::lock_guard<std::mutex> alone(lock_);
+      closed = flushed_;
+      std::span<const std::byte> rest = closed ? std::span<const std::byte>() : input.bytes();
+      while (!rest.empty()) {
+        const lzw12::step done = encoder_.compress(rest, std::span(output).subspan(filled));
+        filled += done.produced;
+        rest = rest.subspan(done.consumed);
+      }
+    }
+    if (closed) {
+      throw py::value_error(FLUSHED);
+    }
+    return as_bytes(output, filled);
+  }
+
+  py::bytes flush() {
+    std::vector<std::byte> output(HELD_BACK);
+    std::size_t filled = 0;
+    {
+      const std::lock_guard<std::mutex> alone(lock_);
+      if (flushed_) {
+        throw py::value_error(FLUSHED);
+      }
+      for (;;) {
+        const lzw12::step done = encoder_.finish(std::span(output).subspan(filled));
+        filled += done.produced;
+        if (done.outcome != lzw12::result::output_full) {
+          break;
+        }
+        output.resize(output.size() * 2);
+      }
+      flushed_ = true;
+    }
+    return as_bytes(output, filled);
+  }
+
+private:
+  // More than the encoder ever holds back between calls: the codes of one run.
+  static constexpr std::size_t HELD_BACK = std::size_t{8} << 10;
+  static constexpr const char* FLUSHED = "the Compressor has been flushed";
+
+  lzw12::encoder encoder_;
+  std::mutex lock_;
+  bool flushed_ = false;
+};
+
+class decompressor {
+public:
+  py::bytes decompress(const py::object& data, py::ssize_t max_length) {
+    const byte_view input(data);
+    std::vector<std::byte> output;
+    std::size_t filled = 0;
+    lzw12::result outcome = lzw12::result::ok;
+    bool closed = false;
+    {
+      const maybe_without_gil unlocked(input.bytes().size() >= RELEASE_GIL_FROM);
+      const std::lock_guard<std::mutex> alone(lock_);
+      closed = flushed_;
+      if (!closed) {
+        pending_.insert(pending_.end(), input.bytes().begin(), input.bytes().end());
+        given_ = given_ || !pending_.empty();
+        const std::size_t limit = max_length < 0 ? SIZE_MAX : static_cast<std::size_t>(max_length);
+        std::size_t consumed = 0;
+        outcome = decode_into(decoder_, pending_, output, filled, limit, consumed);
+        pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(consumed));
+        // Output left in the decoder, or input it did not take, waits for the next call.
+        needs_input_ = pending_.empty() && filled < limit;
+      }
+    }
+    if (closed) {
+      throw py::value_error(FLUSHED);
+    }
+    if (outcome != lzw12::result::ok) {
+      raise_error(fault_of(outcome), as_bytes(output, filled));
+    }
+    return as_bytes(output, filled);
+  }
+
+  py::bytes flush() {
+    std::vector<std::byte> output;
+    std::size_t filled = 0;
+    lzw12::result outcome = lzw12::result::ok;
+    {
+      const std::lock_guard<std::mutex> alone(lock_);
+      if (flushed_) {
+        throw py::value_error(FLUSHED);
+      }
+      flushed_ = true;
+      needs_input_ = false;
+      std::size_t consumed = 0;
+      outcome = decode_into(decoder_, pending_, output, filled, SIZE_MAX, consumed);
+      pending_.clear();
+      while (outcome == lzw12::result::ok) {
+        if (filled == output.size()) {
+          output.resize(filled + OUTPUT_STEP);
+        }
+        const lzw12::step done = decoder_.finish(std::span(output).subspan(filled));
+        filled += done.produced;
+        if (done.outcome != lzw12::result::output_full) {
+          outcome = done.outcome;
+          break;
+        }
+      }
+    }
+    if (outcome != lzw12::result::ok && given_) {
+      raise_error(fault_of(outcome), as_bytes(output, filled));
+    }
+    return as_bytes(output, filled);
+  }
+
+  [[nodiscard]] bool needs_input() const { return needs_input_; }
+  [[nodiscard]] bool eof() const { return flushed_; }
+
+private:
+  static constexpr const char* FLUSHED = "the Decompressor has been flushed";
+
+  lzw12::decoder decoder_;
+  std::vector<std::byte> pending_; // input the decoder has not taken yet
+  std::mutex lock_;
+  bool needs_input_ = true;
+  bool flushed_ = false;
+  bool given_ = false; // any input at all: an empty stream decodes to nothing
+};
+
+} // namespace
+
+PYBIND11_MODULE(_lzw12, module) {
+  module.doc() = "The native part of lzw12: see the lzw12 package.";
+  error_type = PyErr_NewExceptionWithDoc(
+      "lzw12.Error",
+      "A stream that is not one the compressor writes. `partial` holds the bytes decoded "
+      "before the fault.",
+      PyExc_Exception, nullptr);
+  if (error_type == nullptr) {
+    throw py::error_already_set();
+  }
+  module.attr("Error") = py::handle(error_type);
+  module.attr("__version__") = LZW12_VERSION_STRING;
+
+  module.def("compress", &compress, py::arg("data"),
+             "compress(data) -> bytes\n\nCompresses a bytes-like object whole.");
+  module.def("decompress", &decompress, py::arg("data"),
+             "decompress(data) -> bytes\n\nDecompresses a whole stream; raises lzw12.Error, "
+             "whose `partial` holds what decoded, on a malformed one.");
+
+  py::class_<compressor>(module, "Compressor",
+                         "Compresses data given piece by piece, as zlib.compressobj does.")
+      .def(py::init<>())
+      .def("compress", &compressor::compress, py::arg("data"),
+           "compress(data) -> bytes\n\nTakes more input; returns the compressed bytes that "
+           "are ready, perhaps none.")
+      .def("flush", &compressor::flush,
+           "flush() -> bytes\n\nEnds the stream and returns the rest of it.");
+
+  py::class_<decompressor>(module, "Decompressor",
+                           "Decompresses a stream given piece by piece. The format has no "
+                           "end marker, so flush() says where the stream ends.")
+      .def(py::init<>())
+      .def("decompress", &decompressor::decompress, py::arg("data"), py::arg("max_length") = -1,
+           "decompress(data, max_length=-1) -> bytes\n\nTakes more input and returns at most "
+           "max_length decoded bytes (all there are when negative); what is left waits for "
+           "the next call, and needs_input says whether that call needs more input.")
+      .def("flush", &decompressor::flush,
+           "flush() -> bytes\n\nEnds the stream: returns what is left, and raises "
+           "lzw12.Error if the stream is malformed or holds bytes but no whole code.")
+      .def_property_readonly("needs_input", &decompressor::needs_input,
+                             "False while decoded output or input is waiting.")
+      .def_property_readonly("eof", &decompressor::eof, "True once flush() has ended the stream.");
+}

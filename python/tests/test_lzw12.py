@@ -1,0 +1,253 @@
+"""The Python module against the command's bytes (the same library), incremental and file
+forms included, with its errors and its release of the GIL."""
+
+import io
+import os
+import pathlib
+import random
+import subprocess
+import threading
+import tracemalloc
+
+import pytest
+
+import lzw12
+
+PROGRAM = os.environ.get("LZW12_PROGRAM")
+DATA = pathlib.Path(__file__).resolve().parents[2] / "tests" / "data"
+
+
+def pack(codes):
+    """12-bit codes packed least significant bit first, as the format lays them out."""
+    bits = 0
+    count = 0
+    out = bytearray()
+    for code in codes:
+        bits |= code << count
+        count += 12
+        while count >= 8:
+            out.append(bits & 0xFF)
+            bits >>= 8
+            count -= 8
+    if count:
+        out.append(bits & 0xFF)
+    return bytes(out)
+
+
+def inputs():
+    generator = random.Random(7)
+    yield "empty", b""
+    yield "one byte", b"a"
+    yield "text", b"TOBEORNOTTOBEORTOBEORNOT, to be or not to be. " * 2000
+    yield "random", generator.randbytes(300_000)
+    yield "zeros", bytes(500_000)
+    yield "pairs once", (DATA / "pairs-once-148898.bin").read_bytes()
+
+
+INPUTS = list(inputs())
+IDS = [name for name, _ in INPUTS]
+
+
+def command(operation, data, tmp_path):
+    source = tmp_path / "in"
+    target = tmp_path / "out"
+    source.write_bytes(data)
+    subprocess.run([PROGRAM, operation, str(source), str(target)], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return target.read_bytes()
+
+
+@pytest.mark.skipif(PROGRAM is None, reason="LZW12_PROGRAM names the command")
+@pytest.mark.parametrize("data", [data for _, data in INPUTS], ids=IDS)
+def test_one_shot_gives_the_commands_bytes_and_back(data, tmp_path):
+    packed = lzw12.compress(data)
+    assert packed == command("-c", data, tmp_path)
+    assert lzw12.decompress(packed) == data
+    assert lzw12.decompress(bytearray(packed)) == data
+    assert lzw12.compress(memoryview(data)) == packed
+
+
+@pytest.mark.parametrize("data", [data for _, data in INPUTS], ids=IDS)
+def test_incremental_forms_give_the_same_bytes_however_cut(data):
+    packed = lzw12.compress(data)
+    generator = random.Random(len(data))
+    for _ in range(3):
+        compressor = lzw12.Compressor()
+        pieces = []
+        at = 0
+        while at < len(data):
+            size = generator.choice([1, 7, 1000, 70_000])
+            pieces.append(compressor.compress(data[at : at + size]))
+            at += size
+        pieces.append(compressor.flush())
+        assert b"".join(pieces) == packed
+
+        decompressor = lzw12.Decompressor()
+        out = []
+        at = 0
+        while at < len(packed):
+            size = generator.choice([1, 3, 5000])
+            out.append(decompressor.decompress(packed[at : at + size]))
+            at += size
+        out.append(decompressor.flush())
+        assert b"".join(out) == data
+
+
+def test_max_length_and_needs_input():
+    data = b"abcdefgh" * 5000
+    packed = lzw12.compress(data)
+    decompressor = lzw12.Decompressor()
+    assert decompressor.needs_input
+    out = [decompressor.decompress(packed, 100)]
+    assert len(out[0]) == 100
+    assert not decompressor.needs_input  # output is waiting
+    while not decompressor.needs_input:
+        part = decompressor.decompress(b"", 100)
+        assert len(part) <= 100
+        out.append(part)
+    assert decompressor.decompress(b"", 0) == b""
+    out.append(decompressor.flush())
+    assert b"".join(out) == data
+    assert decompressor.eof
+
+
+def test_a_malformed_stream_raises_with_what_decoded_before():
+    # 'a', 'b', then a code two above the next free entry (256 is defined by 'b').
+    broken = pack([ord("a"), ord("b"), 258, ord("c")])
+    with pytest.raises(lzw12.Error) as caught:
+        lzw12.decompress(broken)
+    assert "not a stream" in str(caught.value)
+    assert caught.value.partial == b"ab"
+
+    decompressor = lzw12.Decompressor()
+    with pytest.raises(lzw12.Error) as caught:
+        decompressor.decompress(broken)
+    assert caught.value.partial == b"ab"
+
+    for stream in (b"a", pack([256])):
+        with pytest.raises(lzw12.Error):
+            lzw12.decompress(stream)
+    one_byte = lzw12.Decompressor()
+    assert one_byte.decompress(b"a") == b""
+    with pytest.raises(lzw12.Error, match="no whole code"):
+        one_byte.flush()
+    assert lzw12.Decompressor().flush() == b""  # an empty stream
+
+
+def test_errors_of_use():
+    with pytest.raises(TypeError):
+        lzw12.compress("text")
+    with pytest.raises(TypeError):
+        lzw12.decompress(12)
+    compressor = lzw12.Compressor()
+    compressor.flush()
+    with pytest.raises(ValueError):
+        compressor.compress(b"more")
+    decompressor = lzw12.Decompressor()
+    decompressor.flush()
+    with pytest.raises(ValueError):
+        decompressor.decompress(b"")
+    with pytest.raises(TypeError):
+        lzw12.LZW12File(42)
+    with pytest.raises(ValueError):
+        lzw12.open(io.BytesIO(), "rw")
+    with pytest.raises(ValueError):
+        lzw12.open(io.BytesIO(), "rb", encoding="utf-8")
+
+
+TEXT = "Grüße, line one\nline two\r\nline three\n" * 500
+
+
+@pytest.mark.parametrize("mode", ["w", "wb", "x", "xb"])
+def test_binary_files_write_and_read_back(mode, tmp_path):
+    data = TEXT.encode("utf-8")
+    path = tmp_path / "f.lzw"
+    with lzw12.open(path, mode) as f:
+        assert f.writable() and not f.readable()
+        assert f.write(data[:1000]) == 1000
+        f.write(memoryview(data)[1000:])
+        assert f.tell() == len(data)
+    assert path.read_bytes() == lzw12.compress(data)
+    if mode.startswith("x"):
+        with pytest.raises(FileExistsError):
+            lzw12.open(path, mode)
+
+    for name in (path, str(path), bytes(path)):
+        with lzw12.open(name, "r" if mode == "w" else "rb") as f:
+            assert f.read(5) == data[:5]
+            assert f.read1(3) == data[5:8]
+            target = bytearray(10)
+            assert f.readinto(target) == 10 and bytes(target) == data[8:18]
+            assert f.readline() == data[18 : data.index(b"\n", 18) + 1]
+            rest = f.read()
+            assert f.read() == b""
+    with lzw12.open(path) as f:
+        assert list(f) == data.splitlines(keepends=True)
+
+
+@pytest.mark.parametrize("mode", ["wt", "xt"])
+def test_text_files_through_a_wrapper(mode, tmp_path):
+    path = tmp_path / "t.lzw"
+    with lzw12.open(path, mode, encoding="utf-8", newline="") as f:
+        f.write(TEXT)
+    with lzw12.open(path, "rt", encoding="utf-8", newline="") as f:
+        assert f.read() == TEXT
+    with lzw12.open(path, "rt", encoding="utf-8") as f:
+        assert f.readline() == "Grüße, line one\n"
+        assert f.readline() == "line two\n"  # universal newlines
+
+
+def test_a_file_object_stays_open_and_closed_files_refuse():
+    buffer = io.BytesIO()
+    f = lzw12.LZW12File(buffer, "wb")
+    f.write(b"abc" * 100)
+    f.close()
+    assert not buffer.closed and f.closed
+    with pytest.raises(ValueError):
+        f.write(b"more")
+    buffer.seek(0)
+    reader = lzw12.LZW12File(buffer)
+    with pytest.raises(io.UnsupportedOperation):
+        reader.write(b"x")
+    assert reader.read() == b"abc" * 100
+    reader.close()
+    with pytest.raises(ValueError):
+        reader.read()
+
+
+def test_reading_a_long_stream_takes_fixed_memory(tmp_path):
+    path = tmp_path / "long.lzw"
+    block = random.Random(1).randbytes(1 << 20)
+    with lzw12.open(path, "wb") as f:
+        for _ in range(24):
+            f.write(block)
+    tracemalloc.start()
+    total = 0
+    with lzw12.open(path) as f:
+        while chunk := f.read(1 << 16):
+            total += len(chunk)
+    _, peak = tracemalloc.get_traced_memory()
+    tracemalloc.stop()
+    assert total == 24 << 20
+    assert peak < 4 << 20
+
+
+def test_the_codec_runs_without_the_gil():
+    data = random.Random(2).randbytes(48 << 20)
+    started = threading.Event()
+    results = []
+
+    def work():
+        started.set()
+        results.append(lzw12.compress(data))
+
+    thread = threading.Thread(target=work)
+    thread.start()
+    started.wait()
+    ticks = 0
+    while thread.is_alive():
+        ticks += 1
+    thread.join()
+    # Holding the GIL, the call would have let this loop run only before and after it.
+    assert ticks > 10_000
+    assert lzw12.decompress(results[0]) == data
