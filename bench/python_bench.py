@@ -53,23 +53,20 @@ def main():
 
     # Fresh memory is mapped for each call, as a large new bytes object is: its pages are
     # faulted in as they are written.
-    def library_compress(target=None):
-        fresh = mmap.mmap(-1, len(room)) if target is None else None
+    def library_call(function, source, capacity, target):
+        fresh = mmap.mmap(-1, capacity) if target is None else None
         where = ctypes.c_char.from_buffer(fresh) if fresh is not None else target
-        library.lzw12_compress_buffer(data, ctypes.c_size_t(len(data)), ctypes.byref(where),
-                                      ctypes.c_size_t(len(room)), ctypes.byref(size))
+        function(source, ctypes.c_size_t(len(source)), ctypes.byref(where),
+                 ctypes.c_size_t(capacity), ctypes.byref(size))
         del where
         if fresh is not None:
             fresh.close()
 
+    def library_compress(target=None):
+        library_call(library.lzw12_compress_buffer, data, len(room), target)
+
     def library_decompress(target=None):
-        fresh = mmap.mmap(-1, len(plain_room)) if target is None else None
-        where = ctypes.c_char.from_buffer(fresh) if fresh is not None else target
-        library.lzw12_decompress_buffer(packed, ctypes.c_size_t(len(packed)), ctypes.byref(where),
-                                        ctypes.c_size_t(len(plain_room)), ctypes.byref(size))
-        del where
-        if fresh is not None:
-            fresh.close()
+        library_call(library.lzw12_decompress_buffer, packed, len(plain_room), target)
 
     megabytes = len(data) / 1e6
     print(f"input: {what}, {len(data)} bytes; medians of {ROUNDS} runs")
