@@ -35,11 +35,11 @@ void set_console_buffering() {
   }
 }
 
-// Whether bytes written to the file that `name` leads to stay there; a device that keeps
-// nothing, as /dev/null, mixes nothing.
-bool keeps_bytes(const char* name, int descriptor) {
+// Whether bytes written to `descriptor` stay there; a device that keeps nothing, as
+// /dev/null, mixes nothing.
+bool keeps_bytes(int descriptor) {
   struct stat status {};
-  return stat(name, &status) == 0 && (!S_ISCHR(status.st_mode) || isatty(descriptor) != 0);
+  return fstat(descriptor, &status) == 0 && (!S_ISCHR(status.st_mode) || isatty(descriptor) != 0);
 }
 
 // Where the run's text goes, settled before anything is printed. The outcome, the errors and
@@ -52,17 +52,13 @@ struct consoles {
   std::FILE* reasons;
 };
 
-// Whether the output `name` is the file open on `descriptor`, with bytes that stay there.
+// Whether the output `name` is the file open on `descriptor`, with bytes that stay there;
+// `-` is standard output whatever that is.
 bool output_is(const char* name, int descriptor) {
-  if (std::string_view(name) == STANDARD_STREAM_NAME) {
-    struct stat output {};
-    struct stat other {};
-    return descriptor == STDOUT_FILENO ||
-           (fstat(STDOUT_FILENO, &output) == 0 && fstat(descriptor, &other) == 0 &&
-            output.st_dev == other.st_dev && output.st_ino == other.st_ino &&
-            (!S_ISCHR(other.st_mode) || isatty(descriptor) != 0));
-  }
-  return names_descriptor(name, descriptor) && keeps_bytes(name, descriptor);
+  const bool dash_for_standard_output =
+      std::string_view(name) == STANDARD_STREAM_NAME && descriptor == STDOUT_FILENO;
+  return names_descriptor(name, descriptor) &&
+         (dash_for_standard_output || keeps_bytes(descriptor));
 }
 
 consoles consoles_for(const char* output_name) {

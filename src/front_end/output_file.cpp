@@ -36,8 +36,10 @@ int open_or_create(const char* name, mode_t new_file_mode, bool& created) {
 bool names_descriptor(const char* name, int descriptor) {
   struct stat named {};
   struct stat open_file {};
-  return stat(name, &named) == 0 && fstat(descriptor, &open_file) == 0 &&
-         same_file(named, open_file);
+  const bool found = std::string_view(name) == STANDARD_STREAM_NAME
+                         ? fstat(STDOUT_FILENO, &named) == 0
+                         : stat(name, &named) == 0;
+  return found && fstat(descriptor, &open_file) == 0 && same_file(named, open_file);
 }
 
 opened_output open_output(const char* name, std::FILE* input) {
@@ -50,8 +52,7 @@ opened_output open_output(const char* name, std::FILE* input) {
   opened_output result;
   output_claim& claim = result.claim;
   claim.name = name;
-  const bool shared =
-      std::string_view(name) == STANDARD_STREAM_NAME || names_descriptor(name, STDOUT_FILENO);
+  const bool shared = names_descriptor(name, STDOUT_FILENO);
   const int descriptor = shared ? fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)
                                 : open_or_create(name, new_file_mode, claim.created);
   struct stat output_status {};

@@ -44,7 +44,8 @@ struct opened_output {
 // `name` must outlive the claim.
 [[nodiscard]] opened_output open_output(const char* name, std::FILE* input);
 
-// Whether `name` leads to the file open on `descriptor`, or to the same pipe.
+// Whether `name` leads to the file open on `descriptor`, or to the same pipe; `-` leads to
+// standard output's.
 [[nodiscard]] bool names_descriptor(const char* name, int descriptor);
 
 } // namespace lzw12
