@@ -11,6 +11,7 @@
 #include <span>
 
 #include "lzw12/lzw12.hpp"
+#include "messages.h"
 #include "progress_meter.h"
 
 namespace lzw12 {
@@ -87,10 +88,6 @@ private:
   off_t start_;
 };
 
-constexpr const char* CHANGED = "changed while it was read";
-constexpr const char* NOT_A_STREAM = "not a stream of 12-bit LZW codes";
-constexpr const char* NO_WHOLE_CODE = "no whole code in it";
-
 } // namespace
 
 status compress_stream(std::FILE* input, std::FILE* output, std::FILE* progress, failure* why) {
@@ -121,7 +118,7 @@ status compress_stream(std::FILE* input, std::FILE* output, std::FILE* progress,
     flush(output, fault);
   }
   if (fault.where == failure::side::none && !extent.ends_after(packer.bytes_in())) {
-    fault = {failure::side::input, 0, CHANGED};
+    fault = {failure::side::input, 0, messages::REASON_INPUT_CHANGED};
   }
   if (why != nullptr) {
     *why = fault;
@@ -166,7 +163,8 @@ status decompress_stream(std::FILE* input, std::FILE* output, std::FILE* progres
   const bool empty_stream = done.outcome == result::no_code && !any_input;
   if (fault.where == failure::side::none && done.outcome != result::ok && !empty_stream) {
     fault = {failure::side::input, 0,
-             done.outcome == result::no_code ? NO_WHOLE_CODE : NOT_A_STREAM};
+             done.outcome == result::no_code ? messages::REASON_NO_WHOLE_CODE
+                                             : messages::REASON_NOT_A_STREAM};
   }
   if (why != nullptr) {
     *why = fault;

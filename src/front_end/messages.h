@@ -32,6 +32,9 @@ inline constexpr const char* VERSION_PREFIX = "lzw12 ";
 // Reasons, on standard error after "lzw12: NAME: "; the system's own (strerror) elsewhere.
 inline constexpr const char* REASON_UNKNOWN_OPERATION = "the operation must be -c or -d";
 inline constexpr const char* REASON_OUTPUT_IS_INPUT = "is the input file";
+inline constexpr const char* REASON_INPUT_CHANGED = "changed while it was read";
+inline constexpr const char* REASON_NOT_A_STREAM = "not a stream of 12-bit LZW codes";
+inline constexpr const char* REASON_NO_WHOLE_CODE = "no whole code in it";
 
 inline constexpr const char* COMPRESS_SUCCEEDED = "Compressing finished successfully!\n";
 inline constexpr const char* COMPRESS_FAILED = "Compressing finished UNsuccessfully!\n";
