@@ -61,6 +61,21 @@ pid_t start_program(const std::string& directory, const std::vector<std::string>
   return child;
 }
 
+int wait_for(pid_t child) {
+  int wait_status = 0;
+  waitpid(child, &wait_status, 0);
+  return wait_status;
+}
+
+std::string all_from(int descriptor) {
+  std::string text;
+  char chunk[4096];
+  for (ssize_t got = 0; (got = ::read(descriptor, chunk, sizeof chunk)) > 0;) {
+    text.append(chunk, static_cast<std::size_t>(got));
+  }
+  return text;
+}
+
 program_run run_program(const std::string& directory, const std::vector<std::string>& arguments,
                         const std::string& answers, bool keep_input_open) {
   int to_child[2];

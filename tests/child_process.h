@@ -35,6 +35,11 @@ using child_descriptors = std::array<int, 3>;
 pid_t start_program(const std::string& directory, const std::vector<std::string>& arguments,
                     const child_descriptors& descriptors);
 
+// The child's wait status, once it has ended.
+int wait_for(pid_t child);
+// Everything a descriptor gives until its writer closes it.
+std::string all_from(int descriptor);
+
 void write_file(const std::string& path, const std::string& content);
 // The whole content of a file, or nothing when it does not exist.
 std::optional<std::string> read_file(const std::string& path);

@@ -80,12 +80,6 @@ bool some_output_from(int descriptor) {
   return poll(&readable, 1, TIME_LIMIT_MS) == 1 && ::read(descriptor, chunk, sizeof chunk) > 0;
 }
 
-int wait_for(pid_t child) {
-  int wait_status = 0;
-  waitpid(child, &wait_status, 0);
-  return wait_status;
-}
-
 bytes random_data(std::size_t size) {
   std::mt19937 random(5);
   return random_bytes(random, size);
@@ -299,16 +293,6 @@ TEST(full_disk, a_failed_write_ends_the_run_while_the_input_stays_silent) {
     ASSERT_EQ(ended, child) << operation << ": still running after ten seconds";
     EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 1) << operation;
   }
-}
-
-// Everything a descriptor gives until its writer closes it.
-std::string all_from(int descriptor) {
-  std::string text;
-  char chunk[4096];
-  for (ssize_t got = 0; (got = ::read(descriptor, chunk, sizeof chunk)) > 0;) {
-    text.append(chunk, static_cast<std::size_t>(got));
-  }
-  return text;
 }
 
 struct standard_output_case {

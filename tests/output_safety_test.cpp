@@ -28,12 +28,6 @@ namespace fs = std::filesystem;
 
 const std::string OLD = "old content";
 
-int wait_for(pid_t child) {
-  int wait_status = 0;
-  waitpid(child, &wait_status, 0);
-  return wait_status;
-}
-
 // Waits, for up to ten seconds, until `holds`.
 bool eventually(const std::function<bool()>& holds) {
   for (int wait = 0; wait < 1000; ++wait) {
@@ -189,10 +183,7 @@ shell_run run_with_output(const scratch_directory& directory,
   close(output);
   close(errors[1]);
   shell_run run;
-  char chunk[4096];
-  for (ssize_t got = 0; (got = read(errors[0], chunk, sizeof chunk)) > 0;) {
-    run.standard_error.append(chunk, static_cast<std::size_t>(got));
-  }
+  run.standard_error = all_from(errors[0]);
   close(errors[0]);
   const int wait_status = wait_for(child);
   run.exit_status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
