@@ -212,62 +212,48 @@ data pairs_once(generator64& random, std::size_t size) {
   return repeated(period, random() % 2 == 0 ? 0 : below(random, period.size()), size);
 }
 
+// Each kind's name and maker, in the order of data_kind.
+struct kind_entry {
+  std::string_view name;
+  data (*make)(generator64&, std::size_t);
+};
+constexpr std::array<kind_entry, ALL_DATA_KINDS.size()> KINDS = {{
+    {"uniform_small_alphabet", uniform_small_alphabet},
+    {"uniform_bytes", uniform_bytes},
+    {"sparse", sparse},
+    {"runs", runs},
+    {"records", records},
+    {"words", words},
+    {"recent_copies", recent_copies},
+    {"arithmetic", arithmetic},
+    {"long_period", long_period},
+    {"de_bruijn_pairs", de_bruijn_pairs},
+    {"pairs_once", pairs_once},
+}};
+
+static_assert(
+    [] {
+      for (std::size_t i = 0; i < ALL_DATA_KINDS.size(); ++i) {
+        if (static_cast<std::size_t>(ALL_DATA_KINDS[i]) != i) {
+          return false;
+        }
+      }
+      return true;
+    }(),
+    "ALL_DATA_KINDS and KINDS follow the order of data_kind");
+
+const kind_entry& entry_of(data_kind kind) {
+  return KINDS.at(static_cast<std::size_t>(kind));
+}
+
 } // namespace
 
 std::string_view name_of(data_kind kind) {
-  switch (kind) {
-  case data_kind::uniform_small_alphabet:
-    return "uniform_small_alphabet";
-  case data_kind::uniform_bytes:
-    return "uniform_bytes";
-  case data_kind::sparse:
-    return "sparse";
-  case data_kind::runs:
-    return "runs";
-  case data_kind::records:
-    return "records";
-  case data_kind::words:
-    return "words";
-  case data_kind::recent_copies:
-    return "recent_copies";
-  case data_kind::arithmetic:
-    return "arithmetic";
-  case data_kind::long_period:
-    return "long_period";
-  case data_kind::de_bruijn_pairs:
-    return "de_bruijn_pairs";
-  case data_kind::pairs_once:
-    return "pairs_once";
-  }
-  return "unknown";
+  return entry_of(kind).name;
 }
 
 std::vector<std::uint8_t> generate(data_kind kind, generator64& random, std::size_t size) {
-  switch (kind) {
-  case data_kind::uniform_small_alphabet:
-    return uniform_small_alphabet(random, size);
-  case data_kind::uniform_bytes:
-    return uniform_bytes(random, size);
-  case data_kind::sparse:
-    return sparse(random, size);
-  case data_kind::runs:
-    return runs(random, size);
-  case data_kind::records:
-    return records(random, size);
-  case data_kind::words:
-    return words(random, size);
-  case data_kind::recent_copies:
-    return recent_copies(random, size);
-  case data_kind::arithmetic:
-    return arithmetic(random, size);
-  case data_kind::long_period:
-    return long_period(random, size);
-  case data_kind::de_bruijn_pairs:
-    return de_bruijn_pairs(random, size);
-  case data_kind::pairs_once:
-    return pairs_once(random, size);
-  }
-  return {};
+  return entry_of(kind).make(random, size);
 }
 
 std::vector<std::uint8_t> expand_recipe(std::span<const std::uint8_t> recipe,
