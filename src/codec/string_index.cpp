@@ -23,8 +23,8 @@ std::uint32_t link_half(const std::uint32_t* slots, std::uint32_t slot) {
 
 } // namespace
 
-string_index::probe_end string_index::probe_on(std::uint32_t home, std::uint32_t prefix,
-                                               std::uint32_t byte, std::uint32_t next_code) {
+string_index::lookup_end string_index::probe_on(std::uint32_t home, std::uint32_t prefix,
+                                                std::uint32_t byte, std::uint32_t next_code) {
   static_assert(key_of(CODE_MASK, FAR_DISTANCE) < (1U << (32 - KEY_SHIFT)));
   static_assert(
       [] {
@@ -89,7 +89,7 @@ const std::uint8_t* string_index::select(const std::uint8_t* next, const std::ui
     // Another string is at home when the slot is in use (its link is never 0) and its key is
     // not this one's. One branch, rarely taken.
     if (found_link * (found_key ^ key) != 0) [[unlikely]] {
-      const probe_end end = probe_on(slot, current, byte, next_code);
+      const lookup_end end = probe_on(slot, current, byte, next_code);
       slot = end.slot;
       key = end.key;
       found_link = end.entry & LINK_MASK;
@@ -133,27 +133,23 @@ const std::uint8_t* string_index::go_far(const std::uint8_t* next, const std::ui
     }
     const std::uint32_t byte = *next++;
     const std::uint32_t current = link ^ last_byte;
-    std::uint32_t slot = computed_apart(BYTE_SHARES[byte] ^ last_byte) ^ link;
-    std::uint32_t key = key_of(current, 0);
-    const std::uint32_t wanted = slot_of(key, 0);
-    std::uint32_t entry = slots_[slot];
+    const std::uint32_t home = computed_apart(BYTE_SHARES[byte] ^ last_byte) ^ link;
+    lookup_end found{home, slots_[home], key_of(current, 0)};
+    const std::uint32_t wanted = slot_of(found.key, 0);
     // Found at home: this key, and a link of 256 or more, which tells a found string from a
     // free slot even for the key (0, 0).
-    if (entry - (wanted + FIRST_NEW_CODE) < LINK_MASK + 1 - FIRST_NEW_CODE) [[likely]] {
+    if (found.entry - (wanted + FIRST_NEW_CODE) < LINK_MASK + 1 - FIRST_NEW_CODE) [[likely]] {
       parent = current;
       parent_byte = byte;
-      link = entry & LINK_MASK;
+      link = found.entry & LINK_MASK;
       last_byte = byte;
       continue;
     }
-    if ((entry - wanted) >> KEY_SHIFT != 0 && entry != EMPTY) {
-      const probe_end end = probe_on(slot, current, byte, next_code);
-      slot = end.slot;
-      key = end.key;
-      entry = end.entry;
+    if ((found.entry - wanted) >> KEY_SHIFT != 0 && found.entry != EMPTY) {
+      found = probe_on(home, current, byte, next_code);
     }
-    if (entry == EMPTY) {
-      slots_[slot] = slot_of(key, link_of(next_code, byte));
+    if (found.entry == EMPTY) {
+      enter(found, next_code, byte);
       if (parent != NO_PARENT) {
         pairs_[pair_home(parent, parent_byte, byte)] =
             pair_key(parent, parent_byte, byte) << PAIR_KEY_SHIFT |
@@ -166,7 +162,7 @@ const std::uint8_t* string_index::go_far(const std::uint8_t* next, const std::ui
       parent = current;
       parent_byte = byte;
     }
-    link = entry & LINK_MASK;
+    link = found.entry & LINK_MASK;
     last_byte = byte;
   }
   at = {link, last_byte, next_code, codes};
@@ -183,22 +179,18 @@ const std::uint8_t* string_index::end_strings(const std::uint8_t* next,
   while (next != stop) {
     const std::uint32_t byte = *next++;
     const std::uint32_t current = link ^ last_byte;
-    std::uint32_t slot = computed_apart(BYTE_SHARES[byte] ^ last_byte) ^ link;
-    std::uint32_t key = key_of(current, 0);
-    const std::uint32_t wanted = slot_of(key, 0);
-    std::uint32_t entry = slots_[slot];
-    if (entry != EMPTY && (entry - wanted) >> KEY_SHIFT != 0) {
-      const probe_end end = probe_on(slot, current, byte, next_code);
-      slot = end.slot;
-      key = end.key;
-      entry = end.entry;
+    const std::uint32_t home = computed_apart(BYTE_SHARES[byte] ^ last_byte) ^ link;
+    lookup_end found{home, slots_[home], key_of(current, 0)};
+    const std::uint32_t wanted = slot_of(found.key, 0);
+    if (found.entry != EMPTY && (found.entry - wanted) >> KEY_SHIFT != 0) {
+      found = probe_on(home, current, byte, next_code);
     }
-    if (entry == EMPTY) {
-      slots_[slot] = slot_of(key, link_of(next_code, byte));
+    if (found.entry == EMPTY) {
+      enter(found, next_code, byte);
       *codes++ = static_cast<std::uint16_t>(current);
       ++next_code;
     }
-    link = entry & LINK_MASK;
+    link = found.entry & LINK_MASK;
     last_byte = byte;
   }
   at = {link, last_byte, next_code, codes};

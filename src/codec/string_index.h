@@ -124,18 +124,22 @@ private:
     return FAR_KEY_MARK | prefix << 8 | byte;
   }
 
-  // Where a lookup that met another string at home ends: the slot that holds the string, or
-  // the free slot it goes to, and the slot's content and key.
-  struct probe_end {
+  // Where a lookup ends: the slot that holds the string, or the free slot it goes to, and
+  // the slot's content and key.
+  struct lookup_end {
     std::uint32_t slot;
     std::uint32_t entry;
     std::uint32_t key;
   };
+  // Enters the string looked up, at the free slot its lookup ended on, as `entry_code`.
+  void enter(const lookup_end& end, std::uint32_t entry_code, std::uint32_t byte) {
+    slots_[end.slot] = slot_of(end.key, link_of(entry_code, byte));
+  }
   // Walks on from the home of (prefix, byte), which holds another string. Should the string
   // go to a free slot that far from home, it is entered there as next_code, and its far key
   // is written now.
-  probe_end probe_on(std::uint32_t home, std::uint32_t prefix, std::uint32_t byte,
-                     std::uint32_t next_code);
+  lookup_end probe_on(std::uint32_t home, std::uint32_t prefix, std::uint32_t byte,
+                      std::uint32_t next_code);
 
   // Each lookup's prefix comes from the one before, so that is the path to keep short. The
   // home slot is BYTE_SHARES[byte] ^ prefix: the byte's share and the previous byte are xored
