@@ -291,12 +291,18 @@ public:
       const std::lock_guard<std::mutex> alone(lock_);
       closed = flushed_;
       if (!closed) {
-        pending_.insert(pending_.end(), input.bytes().begin(), input.bytes().end());
-        given_ = given_ || !pending_.empty();
+        // New input is decoded where it lies; only what the decoder leaves of it is kept.
+        std::span<const std::byte> source = input.bytes();
+        if (!pending_.empty()) {
+          pending_.insert(pending_.end(), source.begin(), source.end());
+          source = pending_;
+        }
+        given_ = given_ || !source.empty();
         const std::size_t limit = max_length < 0 ? SIZE_MAX : static_cast<std::size_t>(max_length);
         std::size_t consumed = 0;
-        outcome = decode_into(decoder_, pending_, output, filled, limit, consumed);
-        pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(consumed));
+        outcome = decode_into(decoder_, source, output, filled, limit, consumed);
+        pending_ = std::vector<std::byte>(source.begin() + static_cast<std::ptrdiff_t>(consumed),
+                                          source.end());
         // Output left in the decoder, or input it did not take, waits for the next call.
         needs_input_ = pending_.empty() && filled < limit;
       }
