@@ -21,19 +21,11 @@ static_assert(output_window::RESERVE_BYTES >= MAX_STRING_BYTES + FAST_COPY_BYTES
 constexpr std::size_t BATCH_CODES = 4096;
 
 static_assert(output_window::LEAD_BYTES >= FIRST_NEW_CODE - 1 + FAST_COPY_BYTES);
-// An entry's offset once its bytes have left the window.
-constexpr std::int32_t GONE = -1;
-
-// A short string is moved as one block of FAST_COPY_BYTES: its own bytes lie wholly before
-// `target`, so they arrive intact, and what lands past its end is written over by the
-// strings that follow.
-void copy_string(const std::uint8_t* source, std::size_t length, std::uint8_t* target) {
-  if (length <= FAST_COPY_BYTES) [[likely]] {
-    std::memmove(target, source, FAST_COPY_BYTES);
-  } else {
-    std::memcpy(target, source, length);
-  }
-}
+// Set in an entry's length once its bytes have left the window, so that the one test that
+// sends long strings off the fast path sends these too.
+constexpr std::uint16_t GONE_FLAG = 0x8000;
+constexpr std::uint16_t LENGTH_MASK = GONE_FLAG - 1;
+static_assert(MAX_STRING_BYTES <= LENGTH_MASK);
 
 } // namespace
 
@@ -43,9 +35,8 @@ void copy_string(const std::uint8_t* source, std::size_t length, std::uint8_t* t
 struct decoder::state {
   state() {
     // The single bytes, in the window's lead; the entries get theirs as they are defined.
-    table.length.fill(1);
     for (code value = 0; value < FIRST_NEW_CODE; ++value) {
-      table.position[value] = value;
+      table.entries[value] = {value, 1, 0};
     }
   }
 
@@ -97,30 +88,29 @@ struct decoder::state {
         continue;
       }
       // Each code up to `stop` defines an entry or ends the loop, so the table cannot fill
-      // before it, and the codes below next_code are the known ones.
-      const code* const stop =
-          next + std::min(static_cast<std::size_t>(last - next),
-                          static_cast<std::size_t>(TABLE_CAPACITY - next_code));
+      // before it, and the codes below next_code are the known ones. A short string moves
+      // at most FAST_COPY_BYTES, so `stop` also keeps the room that each code needs; a
+      // longer one brings it closer.
+      const code* stop = next + std::min({static_cast<std::size_t>(last - next),
+                                          static_cast<std::size_t>(TABLE_CAPACITY - next_code),
+                                          codes_with_room(write, room_end)});
       for (; next != stop; ++next) {
-        if (write > room_end) [[unlikely]] {
-          break;
-        }
-        const code value = *next;
+        const auto value = static_cast<std::uint32_t>(*next);
         std::size_t length = 0;
-        if (value < next_code) [[likely]] {
-          length = table.length[value];
-          const std::int32_t at = table.position[value];
-          if (at < 0) [[unlikely]] {
-            rebuild_string(value, write);
+        if (value < static_cast<std::uint32_t>(next_code)) [[likely]] {
+          length = table.entries[value].length;
+          if (length <= FAST_COPY_BYTES) [[likely]] {
+            std::memmove(write, base + table.entries[value].position, FAST_COPY_BYTES);
           } else {
-            copy_string(base + at, length, write);
+            length = copy_long_string(value, write);
+            stop = std::min(stop, next + 1 + codes_with_room(write + length, room_end));
           }
         } else if (value == RESET_CODE) {
           next_code = FIRST_NEW_CODE;
           starting = true;
           ++next;
           break;
-        } else if (value == next_code) {
+        } else if (value == static_cast<std::uint32_t>(next_code)) {
           // The entry being defined: the previous string plus its own first byte. The copy
           // overlaps itself by design, so it goes byte by byte.
           length = old_length + 1;
@@ -128,18 +118,19 @@ struct decoder::state {
           for (std::size_t i = 0; i < length; ++i) {
             write[i] = source[i];
           }
+          stop = std::min(stop, next + 1 + codes_with_room(write + length, room_end));
         } else {
           broken = true;
           break;
         }
         // The window's reserve took the string and the overshoot of its copy.
         LZW12_ASSERT(write + length + FAST_COPY_BYTES <= window.end());
-        table.prefix[next_code] = static_cast<std::uint16_t>(old);
-        table.length[next_code] = static_cast<std::uint16_t>(old_length + 1);
-        table.position[next_code] = static_cast<std::int32_t>(write - base - old_length);
+        table.entries[next_code].position = static_cast<std::int32_t>(write - base - old_length);
+        table.entries[next_code].length = static_cast<std::uint16_t>(old_length + 1);
+        table.entries[next_code].prefix = static_cast<std::uint16_t>(old);
         ++next_code;
         write += length;
-        old = value;
+        old = static_cast<code>(value);
         old_length = length;
       }
       if (broken) {
@@ -158,18 +149,35 @@ struct decoder::state {
     block_starting = starting;
   }
 
+  // How many more codes fit before `write` passes room_end, if each moves FAST_COPY_BYTES.
+  static std::size_t codes_with_room(const std::uint8_t* write, const std::uint8_t* room_end) {
+    return write > room_end ? 0 : static_cast<std::size_t>(room_end - write) / FAST_COPY_BYTES + 1;
+  }
+
+  // A string longer than a fast copy, or one whose bytes have left the window: returns its
+  // length.
+  std::size_t copy_long_string(std::uint32_t value, std::uint8_t* target) const {
+    const std::size_t length = table.entries[value].length & LENGTH_MASK;
+    if ((table.entries[value].length & GONE_FLAG) != 0) {
+      rebuild_string(static_cast<code>(value), target);
+    } else {
+      std::memcpy(target, window.base() + table.entries[value].position, length);
+    }
+    return length;
+  }
+
   // For an entry last written in full too far back to be still in memory: rebuilt from its
   // last byte back along the prefixes that are gone too, down to the first prefix still in
   // the window (or a single byte, in its lead), which is copied from there.
   void rebuild_string(code entry, std::uint8_t* target) const {
-    std::uint8_t* back = target + table.length[entry] - 1;
+    std::uint8_t* back = target + (table.entries[entry].length & LENGTH_MASK) - 1;
     code link = entry;
-    while (link >= FIRST_NEW_CODE && table.position[link] < 0) {
+    while ((table.entries[link].length & GONE_FLAG) != 0) {
       *back-- = table.last_byte[link];
-      link = table.prefix[link];
+      link = table.entries[link].prefix;
     }
-    LZW12_ASSERT(back + 1 == target + table.length[link]);
-    std::memcpy(target, window.base() + table.position[link], table.length[link]);
+    LZW12_ASSERT(back + 1 == target + table.entries[link].length);
+    std::memcpy(target, window.base() + table.entries[link].position, table.entries[link].length);
   }
 
   // Everything the window holds is handed out and it is nearly full: the offsets of the
@@ -180,12 +188,15 @@ struct decoder::state {
     const auto dropping = static_cast<std::int32_t>(window.dropped_by_make_room(write_at));
     constexpr auto window_start = static_cast<std::int32_t>(output_window::LEAD_BYTES);
     for (code entry = FIRST_NEW_CODE; entry < next_entry; ++entry) {
-      const std::int32_t at = table.position[entry];
-      const std::int32_t kept = at - dropping;
-      if (at >= 0 && kept < window_start) {
-        table.last_byte[entry] = base[at + table.length[entry] - 1];
+      table_entry& found = table.entries[entry];
+      if ((found.length & GONE_FLAG) != 0) {
+        continue;
       }
-      table.position[entry] = kept < window_start ? GONE : kept;
+      found.position -= dropping;
+      if (found.position < window_start) {
+        table.last_byte[entry] = base[found.position + dropping + found.length - 1];
+        found.length |= GONE_FLAG;
+      }
     }
     [[maybe_unused]] const std::size_t moved = window.make_room(write_at);
     LZW12_ASSERT(moved == static_cast<std::size_t>(dropping));
