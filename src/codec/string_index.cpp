@@ -68,9 +68,10 @@ string_index::lookup_end string_index::probe_on(std::uint32_t home, std::uint32_
 //                    the byte alone goes on          |
 //                                    other key: probe_on, rarely
 //
-// Where this loop falls in its 64-byte cache line matters: with g++ 12 on the AMD EPYC of the
-// README, starting at offset 16 took 7 percent less time than at 0 or 32. Nothing pins it;
-// bench/compare.sh prints the offset of each build it times.
+// Where this loop falls in its 64-byte cache line matters little: with g++ 12 on the AMD EPYC
+// of the README, offsets 0, 16, 32 and 48 gave median times within 3 percent, and the best
+// times of offset 16 were 5 percent lower. Nothing pins it; bench/compare.sh prints the
+// offset of each build it times.
 const std::uint8_t* string_index::select(const std::uint8_t* next, const std::uint8_t* const stop,
                                          position& at) {
   std::uint32_t link = at.link;
