@@ -100,6 +100,8 @@ struct decoder::state {
         if (value < static_cast<std::uint32_t>(next_code)) [[likely]] {
           length = table.entries[value].length;
           if (length <= FAST_COPY_BYTES) [[likely]] {
+            // One fixed-size move: the string's own bytes lie wholly before `write`, so they
+            // arrive intact, and what lands past its end is written over by the strings after.
             std::memmove(write, base + table.entries[value].position, FAST_COPY_BYTES);
           } else {
             length = copy_long_string(value, write);
