@@ -8,9 +8,16 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#if defined(__x86_64__)
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/user.h>
+#endif
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <thread>
@@ -149,6 +156,69 @@ INSTANTIATE_TEST_SUITE_P(
         interruption_case{"decompress_console_closed", "-d", ending::closed_console, SIGPIPE}),
     [](const auto& info) { return std::string(info.param.name); });
 
+#if defined(__x86_64__)
+// Runs a traced child until it returns from creating a file (an open with O_EXCL); false if it
+// ended first.
+bool run_until_a_file_is_created(pid_t child) {
+  bool creating = false;
+  for (;;) {
+    if (ptrace(PTRACE_SYSCALL, child, nullptr, nullptr) != 0) {
+      return false;
+    }
+    int wait_status = 0;
+    waitpid(child, &wait_status, 0);
+    if (!WIFSTOPPED(wait_status)) {
+      return false;
+    }
+    if (WSTOPSIG(wait_status) != (SIGTRAP | 0x80)) {
+      continue; // the stop that the attachment asked for, or the one after exec
+    }
+    user_regs_struct registers{};
+    ptrace(PTRACE_GETREGS, child, nullptr, &registers);
+    const bool entering = static_cast<long long>(registers.rax) == -ENOSYS;
+    if (registers.orig_rax != SYS_openat) {
+      continue;
+    }
+    if (entering) {
+      creating = (registers.rdx & O_EXCL) != 0;
+    } else if (creating && static_cast<long long>(registers.rax) >= 0) {
+      return true;
+    }
+  }
+}
+
+// A signal that arrives the moment the output has been created, before anything else runs,
+// still takes it back. The child is held there by the test, as its tracer.
+TEST(interrupted_run, a_signal_as_the_output_is_created_takes_it_back) {
+  if (!std::string(LZW12_PROGRAM_RUNNER).empty()) {
+    GTEST_SKIP() << "the program runs under an emulator";
+  }
+  const scratch_directory directory;
+  write_file(directory.file("in"), PLAIN);
+  pipe_ends answers;
+  pipe_ends console;
+  const pid_t child =
+      start_program(directory.path(), {}, {answers.read, console.write, STDERR_FILENO});
+  answers.close_read();
+  console.close_write();
+  // The dialogue holds the child until the answers are written, which is after it is traced.
+  ASSERT_EQ(ptrace(PTRACE_SEIZE, child, nullptr, PTRACE_O_TRACESYSGOOD), 0) << strerror(errno);
+  ASSERT_EQ(ptrace(PTRACE_INTERRUPT, child, nullptr, nullptr), 0);
+  int wait_status = 0;
+  waitpid(child, &wait_status, 0);
+  const std::string typed = "c\nin\nout\n";
+  ASSERT_EQ(::write(answers.write, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  answers.close_write();
+  ASSERT_TRUE(run_until_a_file_is_created(child));
+  EXPECT_TRUE(std::filesystem::exists(directory.file("out")));
+  kill(child, SIGINT);
+  ptrace(PTRACE_DETACH, child, nullptr, nullptr);
+  wait_status = wait_for(child);
+  EXPECT_TRUE(WIFSIGNALED(wait_status) && WTERMSIG(wait_status) == SIGINT);
+  EXPECT_FALSE(std::filesystem::exists(directory.file("out")));
+}
+#endif
+
 TEST(interrupted_run, keeps_an_output_that_is_not_a_regular_file) {
   const scratch_directory directory;
   const std::string fifo = directory.file("fifo");
@@ -200,6 +270,104 @@ TEST(standard_descriptors, closed_ones_never_receive_the_output) {
   EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0);
   const bytes packed = run_compress(plain).output;
   EXPECT_TRUE(read_file(directory.file("a.lzw")) == std::string(packed.begin(), packed.end()));
+}
+
+// What a run ends with, and what it said on standard error.
+struct child_run {
+  int wait_status = 0;
+  std::string standard_error;
+};
+
+// Runs the program with standard input and output as given (a descriptor or CLOSED) and
+// standard error on a pipe of the test's.
+child_run run_with_streams(const scratch_directory& directory,
+                           const std::vector<std::string>& arguments, int input, int output) {
+  pipe_ends errors;
+  const pid_t child = start_program(directory.path(), arguments, {input, output, errors.write});
+  errors.close_write();
+  child_run run;
+  run.standard_error = all_from(errors.read);
+  run.wait_status = wait_for(child);
+  return run;
+}
+
+bool ends_with(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// A standard stream the command was started without stands for nothing: `-` or a name that
+// reaches it cannot be opened, as with gzip, and no output is left; /dev/null itself still is
+// a file.
+struct closed_stream_case {
+  const char* name;
+  std::vector<std::string> arguments;
+  bool input_closed;
+  bool output_closed;
+  int exit_status;
+  std::string reason; // how standard error ends
+};
+
+void PrintTo(const closed_stream_case& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class closed_stream : public ::testing::TestWithParam<closed_stream_case> {};
+
+TEST_P(closed_stream, is_refused_when_named) {
+  const closed_stream_case& c = GetParam();
+  const scratch_directory directory;
+  write_file(directory.file("in"), PLAIN);
+  const child_run run =
+      run_with_streams(directory, c.arguments, c.input_closed ? CLOSED : STDIN_FILENO,
+                       c.output_closed ? CLOSED : STDOUT_FILENO);
+  ASSERT_TRUE(WIFEXITED(run.wait_status));
+  EXPECT_EQ(WEXITSTATUS(run.wait_status), c.exit_status);
+  EXPECT_TRUE(ends_with(run.standard_error, c.reason)) << run.standard_error;
+  EXPECT_FALSE(std::filesystem::exists(directory.file("out")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    standard_descriptors, closed_stream,
+    ::testing::Values(
+        closed_stream_case{
+            "dash_output", {"-c", "in", "-"}, false, true, 255, "lzw12: -: Bad file descriptor\n"},
+        closed_stream_case{
+            "dash_input", {"-c", "-", "out"}, true, false, 255, "lzw12: -: Bad file descriptor\n"},
+        closed_stream_case{"dev_stdout",
+                           {"-d", "in", "/dev/stdout"},
+                           false,
+                           true,
+                           255,
+                           "lzw12: /dev/stdout: Bad file descriptor\n"},
+        closed_stream_case{"dev_stdin",
+                           {"-c", "/dev/stdin", "out"},
+                           true,
+                           false,
+                           255,
+                           "lzw12: /dev/stdin: Bad file descriptor\n"},
+        closed_stream_case{"descriptor_link",
+                           {"-c", "/dev/fd/0", "out"},
+                           true,
+                           false,
+                           255,
+                           "lzw12: /dev/fd/0: Bad file descriptor\n"},
+        closed_stream_case{"dev_null_is_a_file", {"-c", "in", "/dev/null"}, false, true, 0, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// `--help` and `--version` that could not be written fail, as any other write does.
+TEST(standard_descriptors, information_that_cannot_be_written_fails) {
+  const scratch_directory directory;
+  const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  for (const char* asked : {"--help", "--version"}) {
+    const child_run onto_full = run_with_streams(directory, {asked}, STDIN_FILENO, full);
+    EXPECT_TRUE(WIFEXITED(onto_full.wait_status) && WEXITSTATUS(onto_full.wait_status) == 1);
+    EXPECT_EQ(onto_full.standard_error, "lzw12: standard output: No space left on device\n");
+    const child_run closed = run_with_streams(directory, {asked}, STDIN_FILENO, CLOSED);
+    EXPECT_TRUE(WIFEXITED(closed.wait_status) && WEXITSTATUS(closed.wait_status) == 1);
+    EXPECT_EQ(closed.standard_error, "lzw12: standard output: Bad file descriptor\n");
+  }
+  close(full);
 }
 
 // Another process swaps the output name between a fresh file and a link to the input while

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <thread>
@@ -239,8 +240,41 @@ TEST(failed_output, a_failed_compression_leaves_no_output_and_says_why) {
   EXPECT_EQ(read_file(directory.file("out")), "");
 }
 
-// Another process cuts the input short while it is compressed.
-TEST(failed_output, an_input_that_changes_meanwhile_fails_and_leaves_no_output) {
+// An input that cannot be read is no stream to salvage: both directions take the output back,
+// a file created through a link that led nowhere included, and the link stays.
+TEST(failed_output, a_failed_read_takes_back_the_output_in_both_directions) {
+  for (const char* operation : {"-c", "-d"}) {
+    const scratch_directory directory;
+    ASSERT_EQ(mkdir(directory.file("dir").c_str(), 0700), 0);
+    const shell_run plain =
+        run_with_output(directory, {operation, "dir", "out"}, "console", false, false);
+    EXPECT_EQ(plain.exit_status, 1) << operation;
+    EXPECT_EQ(plain.standard_error, "lzw12: dir: Is a directory\n") << operation;
+    EXPECT_FALSE(fs::exists(directory.file("out"))) << operation;
+
+    ASSERT_EQ(symlink("target", directory.file("dangling").c_str()), 0);
+    const shell_run linked =
+        run_with_output(directory, {operation, "dir", "dangling"}, "console", false, false);
+    EXPECT_EQ(linked.exit_status, 1) << operation;
+    EXPECT_FALSE(fs::exists(directory.file("target"))) << operation;
+    EXPECT_TRUE(fs::is_symlink(directory.file("dangling"))) << operation;
+  }
+}
+
+// Another process changes the input while it is compressed: cuts it short, adds to its end
+// (which the reading may still reach), or writes over its first byte.
+struct changed_input_case {
+  const char* name;
+  std::function<void(const std::string&)> change;
+};
+
+void PrintTo(const changed_input_case& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class changed_input : public ::testing::TestWithParam<changed_input_case> {};
+
+TEST_P(changed_input, fails_and_leaves_no_output) {
   const scratch_directory directory;
   std::mt19937 random(9);
   const bytes plain = random_bytes(random, std::size_t{96} << 20);
@@ -253,22 +287,41 @@ TEST(failed_output, an_input_that_changes_meanwhile_fails_and_leaves_no_output) 
   close(nowhere);
   close(errors[1]);
   ASSERT_TRUE(eventually([&] { return size_of(directory.file("out")) > 0; }));
-  fs::resize_file(directory.file("big"), 1000);
+  int wait_status = 0;
+  // A run still going has all but surely not checked its input yet: that check is the last
+  // thing a run of a second or more does.
+  const bool running_at_the_change = waitpid(child, &wait_status, WNOHANG) == 0;
+  GetParam().change(directory.file("big"));
   char reason[256] = {};
   const ssize_t got = read(errors[0], reason, sizeof reason - 1);
   close(errors[0]);
-  const int wait_status = wait_for(child);
-  ASSERT_TRUE(WIFEXITED(wait_status));
-  if (WEXITSTATUS(wait_status) == 0) {
-    // Only a run that read everything before the cut may succeed.
-    EXPECT_EQ(read_file(directory.file("out")), as_text(run_compress(plain).output));
+  if (!running_at_the_change) {
     GTEST_SKIP() << "the run ended before the input changed";
   }
+  wait_status = wait_for(child);
+  ASSERT_TRUE(WIFEXITED(wait_status));
   EXPECT_EQ(WEXITSTATUS(wait_status), 1);
   EXPECT_GT(got, 0);
   EXPECT_STREQ(reason, "lzw12: big: changed while it was read\n");
   EXPECT_FALSE(fs::exists(directory.file("out")));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    failed_output, changed_input,
+    ::testing::Values(
+        changed_input_case{"cut_short",
+                           [](const std::string& path) { fs::resize_file(path, 1000); }},
+        changed_input_case{"grown",
+                           [](const std::string& path) {
+                             std::ofstream(path, std::ios::binary | std::ios::app) << 'x';
+                           }},
+        changed_input_case{"written_over",
+                           [](const std::string& path) {
+                             const int file = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+                             ASSERT_EQ(pwrite(file, "x", 1, 0), 1);
+                             close(file);
+                           }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A small file system of its own, where the test may mount one.
 TEST(failed_output, a_full_disk_leaves_no_output_and_says_why) {

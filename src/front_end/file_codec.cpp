@@ -68,29 +68,38 @@ void flush(std::FILE* output, failure& why) {
   }
 }
 
-// Where a regular input stands before it is read, so that a change in its size shows.
-struct input_extent {
+// A regular input as it was before it was read, so that a change while it is read shows: in
+// its size or modification time, or in where its end lies from where the reading began.
+class input_extent {
+public:
   explicit input_extent(std::FILE* input)
-      : descriptor_(fileno(input)), regular_(is_regular(descriptor_)),
-        start_(regular_ ? lseek(descriptor_, 0, SEEK_CUR) : 0) {}
-  // Whether a regular input still ends where `taken` bytes from the start took it.
-  [[nodiscard]] bool ends_after(std::uint64_t taken) const {
-    struct stat status {};
-    return !regular_ || (fstat(descriptor_, &status) == 0 && start_ >= 0 &&
-                         static_cast<std::uint64_t>(status.st_size) ==
-                             static_cast<std::uint64_t>(start_) + taken);
+      : descriptor_(fileno(input)),
+        regular_(fstat(descriptor_, &start_) == 0 && S_ISREG(start_.st_mode)),
+        offset_(regular_ ? lseek(descriptor_, 0, SEEK_CUR) : 0) {}
+
+  // Whether a regular input is still as it was, and ends where `taken` bytes took it.
+  [[nodiscard]] bool unchanged_after(std::uint64_t taken) const {
+    struct stat end {};
+    return !regular_ ||
+           (fstat(descriptor_, &end) == 0 && offset_ >= 0 && end.st_size == start_.st_size &&
+            end.st_mtim.tv_sec == start_.st_mtim.tv_sec &&
+            end.st_mtim.tv_nsec == start_.st_mtim.tv_nsec &&
+            static_cast<std::uint64_t>(end.st_size) == static_cast<std::uint64_t>(offset_) + taken);
   }
 
 private:
-  static bool is_regular(int descriptor) {
-    struct stat status {};
-    return fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
-  }
-
   int descriptor_;
+  struct stat start_ {};
   bool regular_;
-  off_t start_;
+  off_t offset_;
 };
+
+// A fault already found stands; otherwise a change of the input is the fault.
+void check_unchanged(const input_extent& extent, std::uint64_t taken, failure& fault) {
+  if (fault.where == failure::side::none && !extent.unchanged_after(taken)) {
+    fault = {failure::side::input, 0, messages::REASON_INPUT_CHANGED};
+  }
+}
 
 } // namespace
 
@@ -121,9 +130,7 @@ status compress_stream(std::FILE* input, std::FILE* output, std::FILE* progress,
   if (written) {
     flush(output, fault);
   }
-  if (fault.where == failure::side::none && !extent.ends_after(packer.bytes_in())) {
-    fault = {failure::side::input, 0, messages::REASON_INPUT_CHANGED};
-  }
+  check_unchanged(extent, packer.bytes_in(), fault);
   if (why != nullptr) {
     *why = fault;
   }
@@ -134,16 +141,17 @@ status decompress_stream(std::FILE* input, std::FILE* output, std::FILE* progres
   const auto room = std::make_unique<buffers<DECOMPRESSED_ROOM>>();
   decoder unpacker;
   progress_meter meter(progress, "decompressed");
+  const input_extent extent(input);
   failure fault;
   bool written = true;
-  bool any_input = false;
+  std::uint64_t taken = 0;
   step done{};
   while (written && done.outcome == result::ok) {
     std::span<const std::byte> rest = read_block(input, room->input, fault);
     if (rest.empty()) {
       break;
     }
-    any_input = true;
+    taken += rest.size();
     // A call stops when the output is full or the input is taken.
     do {
       done = unpacker.decompress(rest, room->output);
@@ -164,12 +172,13 @@ status decompress_stream(std::FILE* input, std::FILE* output, std::FILE* progres
     flush(output, fault);
   }
   // An empty stream is what an empty input compresses to.
-  const bool empty_stream = done.outcome == result::no_code && !any_input;
+  const bool empty_stream = done.outcome == result::no_code && taken == 0;
   if (fault.where == failure::side::none && done.outcome != result::ok && !empty_stream) {
-    fault = {failure::side::input, 0,
+    fault = {failure::side::stream, 0,
              done.outcome == result::no_code ? messages::REASON_NO_WHOLE_CODE
                                              : messages::REASON_NOT_A_STREAM};
   }
+  check_unchanged(extent, taken, fault);
   if (why != nullptr) {
     *why = fault;
   }

@@ -21,9 +21,10 @@ struct file_closer {
 using file_handle = std::unique_ptr<std::FILE, file_closer>;
 
 // Why an operation failed: on which side, with the errno of the call that failed there, or 0
-// and `problem` when the input itself is at fault.
+// and `problem` when the input changed while it was read or (`stream`) was read whole but is
+// not a stream of codes.
 struct failure {
-  enum class side { none, input, output };
+  enum class side { none, input, stream, output };
   side where = side::none;
   int error = 0;
   const char* problem = nullptr;
@@ -31,7 +32,8 @@ struct failure {
 
 // Compresses everything that remains in `input` into `output`, with one line per kilobyte
 // read on `progress` (none when it is null). Returns 0, or -1 when reading `input` failed, a
-// regular input's size at the end is not what was read (it changed meanwhile), or a write to
+// regular input changed while it was read (its size or modification time at the end is not
+// what it was at the start, or its size is not where the bytes read took it), or a write to
 // `output` failed, which ends the work at once; `why` (if given) then says which.
 status compress_stream(std::FILE* input, std::FILE* output, std::FILE* progress = stdout,
                        failure* why = nullptr);
@@ -39,8 +41,8 @@ status compress_stream(std::FILE* input, std::FILE* output, std::FILE* progress 
 // Decodes the codes in `input` into `output`, with one line per 682 codes on `progress`.
 // Returns 0 when the codes ran to the end of the input (an incomplete last code is dropped),
 // and for an empty input. Returns -1, after writing what decoded before the fault, when the
-// input holds bytes but no whole code, is not a stream the compressor makes, or cannot be
-// read, or when a write fails; `why` (if given) then says which.
+// input holds bytes but no whole code, is not a stream the compressor makes, cannot be read
+// or changed while it was read, or when a write fails; `why` (if given) then says which.
 status decompress_stream(std::FILE* input, std::FILE* output, std::FILE* progress = stdout,
                          failure* why = nullptr);
 

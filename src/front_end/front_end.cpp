@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -79,12 +80,16 @@ void explain(const consoles& console, const char* name, const char* reason) {
   }
 }
 
-// Prints an error and its reason and ends the run; in a dialogue, the line break left after
-// the last answer is taken first, so the console is left as it was found.
-int refuse(const run_settings& settings, const consoles& console, const char* message,
+// Prints an error line and its reason and ends the run; in a dialogue, the line break left
+// after the last answer is taken first, so the console is left as it was found.
+int refuse(const run_settings& settings, const consoles& console, messages::error_line line,
            const char* name, const char* reason) {
   if (console.text != nullptr) {
-    std::fprintf(console.text, message, name);
+    std::fputs(line.before, console.text);
+    if (name != nullptr) {
+      std::fputs(name, console.text);
+    }
+    std::fputs(line.after, console.text);
   }
   explain(console, name, reason);
   if (settings.interactive) {
@@ -93,19 +98,86 @@ int refuse(const run_settings& settings, const consoles& console, const char* me
   return EXIT_REFUSED;
 }
 
+// `--help` or `--version`: the text, and a failure where it could not be written.
+int print_information(information asked, const closed_standard_streams& closed) {
+  if (asked == information::help) {
+    std::fputs(messages::USAGE, stdout);
+  } else {
+    std::printf("%s%s\n", messages::VERSION_PREFIX, LZW12_VERSION_STRING);
+  }
+  const int error = closed[STDOUT_FILENO] ? EBADF : (std::fflush(stdout) != 0 ? errno : 0);
+  if (error == 0 && std::ferror(stdout) == 0) {
+    return EXIT_SUCCEEDED;
+  }
+  std::fprintf(stderr, "lzw12: %s: %s\n", messages::STANDARD_OUTPUT_NAME,
+               std::strerror(error != 0 ? error : EIO));
+  return EXIT_FAILED;
+}
+
+// Whether `name` stands for a standard stream the command was started without: `-` for
+// `dash_stream`, or a name that reaches any closed one.
+bool names_closed_stream(const std::string& name, int dash_stream,
+                         const closed_standard_streams& closed) {
+  return name == STANDARD_STREAM_NAME ? closed.at(static_cast<std::size_t>(dash_stream))
+                                      : reaches_closed_stream(name.c_str(), closed);
+}
+
+file_handle open_input(const std::string& name) {
+  return file_handle(name == STANDARD_STREAM_NAME
+                         ? fdopen(fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0), "rb")
+                         : std::fopen(name.c_str(), "rb"));
+}
+
+// Runs the operation from `input` into the opened output and closes the output; true when
+// both went well, else `why` says what failed.
+bool run_operation(bool compressing, std::FILE* input, opened_output& output,
+                   const consoles& console, failure& why) {
+  const status result = compressing
+                            ? compress_stream(input, output.file.get(), console.text, &why)
+                            : decompress_stream(input, output.file.get(), console.text, &why);
+  // A write that only fails when the stream is closed is a failed operation too.
+  const bool closed = std::fclose(output.file.release()) == 0;
+  if (!closed && why.where == failure::side::none) {
+    why = {failure::side::output, errno, nullptr};
+  }
+  return result >= 0 && closed;
+}
+
+// Takes back or keeps the output, says why a run failed and prints its outcome line.
+int report(const run_settings& settings, const consoles& console, const output_claim& claim,
+           bool ok, const failure& why) {
+  const bool compressing = settings.operation == OPERATION_COMPRESS;
+  // A failed decompression keeps what decoded before a fault of the stream or of the output,
+  // for salvage; an input that could not be read whole leaves nothing.
+  if (!ok && (compressing || why.where == failure::side::input)) {
+    take_back(claim);
+  } else {
+    keep_output();
+  }
+  close(claim.descriptor);
+  if (!ok) {
+    const std::string& name =
+        why.where == failure::side::output ? settings.output_name : settings.input_name;
+    explain(console, name.c_str(), why.problem != nullptr ? why.problem : std::strerror(why.error));
+  }
+  if (console.text != nullptr) {
+    if (compressing) {
+      std::fputs(ok ? messages::COMPRESS_SUCCEEDED : messages::COMPRESS_FAILED, console.text);
+    } else {
+      std::fputs(ok ? messages::DECOMPRESS_SUCCEEDED : messages::DECOMPRESS_FAILED, console.text);
+    }
+  }
+  return ok ? EXIT_SUCCEEDED : EXIT_FAILED;
+}
+
 } // namespace
 
 int run_front_end(int argument_count, const char* const* arguments) {
-  open_missing_standard_streams();
+  const closed_standard_streams closed = open_missing_standard_streams();
   set_console_buffering();
   run_settings settings = read_command_line(argument_count, arguments);
-  if (settings.asked == information::help) {
-    std::fputs(messages::USAGE, stdout);
-    return EXIT_SUCCEEDED;
-  }
-  if (settings.asked == information::version) {
-    std::printf("%s%s\n", messages::VERSION_PREFIX, LZW12_VERSION_STRING);
-    return EXIT_SUCCEEDED;
+  if (settings.asked != information::none) {
+    return print_information(settings.asked, closed);
   }
   if (settings.interactive) {
     run_dialogue(settings, stdin, stdout);
@@ -117,54 +189,38 @@ int run_front_end(int argument_count, const char* const* arguments) {
     return refuse(settings, console, messages::UNKNOWN_OPERATION, nullptr,
                   messages::REASON_UNKNOWN_OPERATION);
   }
-  file_handle input(settings.input_name == STANDARD_STREAM_NAME
-                        ? fdopen(fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0), "rb")
-                        : std::fopen(settings.input_name.c_str(), "rb"));
-  if (!input) {
-    return refuse(settings, console, messages::CANNOT_OPEN, settings.input_name.c_str(),
-                  std::strerror(errno));
+  const char* const input_name = settings.input_name.c_str();
+  if (names_closed_stream(settings.input_name, STDIN_FILENO, closed)) {
+    return refuse(settings, console, messages::CANNOT_OPEN, input_name, std::strerror(EBADF));
   }
-  opened_output output = open_output(settings.output_name.c_str(), input.get());
+  const file_handle input = open_input(settings.input_name);
+  if (!input) {
+    return refuse(settings, console, messages::CANNOT_OPEN, input_name, std::strerror(errno));
+  }
+  const char* const output_name = settings.output_name.c_str();
+  if (names_closed_stream(settings.output_name, STDOUT_FILENO, closed)) {
+    return refuse(settings, console, messages::CANNOT_OPEN, output_name, std::strerror(EBADF));
+  }
+  opened_output output;
+  {
+    // A signal while the output is created waits until the run may take it back.
+    endings_held held;
+    output = open_output(output_name, input.get(), held);
+    if (output.outcome == output_opening::opened) {
+      take_back_on_signal(output.claim);
+    }
+  }
   if (output.outcome == output_opening::is_input) {
-    return refuse(settings, console, messages::OUTPUT_IS_INPUT, settings.output_name.c_str(),
+    return refuse(settings, console, messages::OUTPUT_IS_INPUT, output_name,
                   messages::REASON_OUTPUT_IS_INPUT);
   }
   if (output.outcome != output_opening::opened) {
-    return refuse(settings, console, messages::CANNOT_OPEN, settings.output_name.c_str(),
+    return refuse(settings, console, messages::CANNOT_OPEN, output_name,
                   std::strerror(output.error));
   }
-
-  take_back_on_signal(output.claim);
   failure why;
-  const status result = compressing
-                            ? compress_stream(input.get(), output.file.get(), console.text, &why)
-                            : decompress_stream(input.get(), output.file.get(), console.text, &why);
-  // A write that only fails when the stream is closed is a failed operation too.
-  const bool closed = std::fclose(output.file.release()) == 0;
-  if (!closed && why.where == failure::side::none) {
-    why = {failure::side::output, errno, nullptr};
-  }
-  const bool ok = result >= 0 && closed;
-  // A failed decompression keeps what decoded before the fault, for salvage.
-  if (!ok && compressing) {
-    take_back(output.claim);
-  } else {
-    keep_output();
-  }
-  close(output.claim.descriptor);
-  if (!ok) {
-    const std::string& name =
-        why.where == failure::side::input ? settings.input_name : settings.output_name;
-    explain(console, name.c_str(), why.problem != nullptr ? why.problem : std::strerror(why.error));
-  }
-  if (console.text != nullptr) {
-    if (compressing) {
-      std::fputs(ok ? messages::COMPRESS_SUCCEEDED : messages::COMPRESS_FAILED, console.text);
-    } else {
-      std::fputs(ok ? messages::DECOMPRESS_SUCCEEDED : messages::DECOMPRESS_FAILED, console.text);
-    }
-  }
-  return ok ? EXIT_SUCCEEDED : EXIT_FAILED;
+  const bool ok = run_operation(compressing, input.get(), output, console, why);
+  return report(settings, console, output.claim, ok, why);
 }
 
 } // namespace lzw12

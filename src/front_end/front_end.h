@@ -7,7 +7,8 @@ namespace lzw12 {
 
 // Exit status 0 when the operation succeeded and 1 when it failed (its outcome line says
 // which); -1 (shown as 255) when the operation is not recognised, a file cannot be opened, or
-// the output would overwrite the input. A signal that ends a run, or a failed compression,
+// the output would overwrite the input (or names a standard stream that was closed at start).
+// A signal that ends a run, a failed compression, or an input that could not be read whole
 // takes back what the run wrote (interruption.h); reasons go to standard error.
 int run_front_end(int argument_count, const char* const* arguments);
 

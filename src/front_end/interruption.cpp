@@ -23,10 +23,11 @@ void take_back_now(const output_claim& claim) {
   if (claim.regular) {
     [[maybe_unused]] const int cut = ftruncate(claim.descriptor, claim.start_length);
   }
+  const char* const path = claim.created_path.c_str();
   struct stat named {};
-  if (claim.created && lstat(claim.name, &named) == 0 && !S_ISLNK(named.st_mode) &&
+  if (!claim.created_path.empty() && lstat(path, &named) == 0 && !S_ISLNK(named.st_mode) &&
       named.st_dev == claim.device && named.st_ino == claim.inode) {
-    unlink(claim.name);
+    unlink(path);
   }
 }
 
@@ -48,17 +49,39 @@ extern "C" void take_back_and_end(int signal_number) {
   raise(signal_number);
 }
 
+sigset_t ending_signal_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal_number : ENDING_SIGNALS) {
+    sigaddset(&set, signal_number);
+  }
+  return set;
+}
+
 } // namespace
+
+endings_held::endings_held() {
+  const sigset_t ending = ending_signal_set();
+  sigprocmask(SIG_BLOCK, &ending, &before_);
+}
+
+endings_held::~endings_held() {
+  release();
+}
+
+void endings_held::release() {
+  if (holding_) {
+    sigprocmask(SIG_SETMASK, &before_, nullptr);
+    holding_ = false;
+  }
+}
 
 void take_back_on_signal(const output_claim& claim) {
   claim_to_take_back = claim;
   armed.store(true);
   struct sigaction action {};
   action.sa_handler = take_back_and_end;
-  sigemptyset(&action.sa_mask);
-  for (const int signal_number : ENDING_SIGNALS) {
-    sigaddset(&action.sa_mask, signal_number);
-  }
+  action.sa_mask = ending_signal_set();
   for (const int signal_number : ENDING_SIGNALS) {
     struct sigaction previous {};
     sigaction(signal_number, nullptr, &previous);

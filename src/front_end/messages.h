@@ -8,10 +8,15 @@ inline constexpr const char* PROMPT_OPERATION =
 inline constexpr const char* PROMPT_INPUT_NAME = "Enter name of Input File:\n";
 inline constexpr const char* PROMPT_OUTPUT_NAME = "Enter name of Output File:\n";
 
-inline constexpr const char* UNKNOWN_OPERATION = "Error: can't recognize this operation!..\n";
-inline constexpr const char* CANNOT_OPEN = "Error: can't open file with name %s!..\n";
-inline constexpr const char* OUTPUT_IS_INPUT =
-    "Error: output file with name %s is the input file!..\n";
+// An error line: `before`, then a file's name when it names one, then `after`.
+struct error_line {
+  const char* before;
+  const char* after;
+};
+inline constexpr error_line UNKNOWN_OPERATION{"Error: can't recognize this operation!..\n", ""};
+inline constexpr error_line CANNOT_OPEN{"Error: can't open file with name ", "!..\n"};
+inline constexpr error_line OUTPUT_IS_INPUT{"Error: output file with name ",
+                                            " is the input file!..\n"};
 
 inline constexpr const char* USAGE =
     "Usage: lzw12 -c INPUT OUTPUT    compress INPUT into OUTPUT\n"
@@ -35,6 +40,8 @@ inline constexpr const char* REASON_OUTPUT_IS_INPUT = "is the input file";
 inline constexpr const char* REASON_INPUT_CHANGED = "changed while it was read";
 inline constexpr const char* REASON_NOT_A_STREAM = "not a stream of 12-bit LZW codes";
 inline constexpr const char* REASON_NO_WHOLE_CODE = "no whole code in it";
+// After "lzw12: " and the stream's name, for `--help` or `--version` that could not be written.
+inline constexpr const char* STANDARD_OUTPUT_NAME = "standard output";
 
 inline constexpr const char* COMPRESS_SUCCEEDED = "Compressing finished successfully!\n";
 inline constexpr const char* COMPRESS_FAILED = "Compressing finished UNsuccessfully!\n";

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <string_view>
+#include <utility>
 
 #include "run_settings.h"
 
@@ -19,15 +21,51 @@ bool same_file(const struct stat& one, const struct stat& other) {
   return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
-// Opens `name` for writing, creating it if it does not exist; says whether this open created
-// the file under that name. Through a link that leads nowhere, the link's target is created,
-// but not the name.
-int open_or_create(const char* name, mode_t new_file_mode, bool& created) {
-  const int made = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, new_file_mode);
-  created = made >= 0;
-  if (made >= 0 || errno != EEXIST) {
+// Links followed before the search for the file a name leads to gives up, as the system's own
+// limit on links in a path does.
+constexpr int MOST_LINKS_FOLLOWED = 40;
+
+// The path of the file `name` leads to through symbolic links: `name` itself when it is no
+// link. Through a link that leads nowhere, that is where a file opened for writing is created.
+std::string link_target(const char* name) {
+  std::string path = name;
+  for (int followed = 0; followed < MOST_LINKS_FOLLOWED; ++followed) {
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+      return path;
+    }
+    std::string target(static_cast<std::size_t>(status.st_size) + 1, '\0');
+    const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+    if (length < 0 || static_cast<std::size_t>(length) >= target.size()) {
+      return path;
+    }
+    target.resize(static_cast<std::size_t>(length));
+    // A relative target is found from the link's own directory.
+    const std::size_t directory_end = path.rfind('/');
+    if (target.starts_with('/') || directory_end == std::string::npos) {
+      path = std::move(target);
+    } else {
+      path.resize(directory_end + 1);
+      path += target;
+    }
+  }
+  return path;
+}
+
+// Opens `name` for writing, creating the file it leads to if that does not exist; a file this
+// open created has its path in `created_path`.
+int open_or_create(const char* name, mode_t new_file_mode, std::string& created_path,
+                   endings_held& held) {
+  std::string path = link_target(name);
+  const int made = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, new_file_mode);
+  if (made >= 0) {
+    created_path = std::move(path);
     return made;
   }
+  if (errno != EEXIST) {
+    return made;
+  }
+  held.release();
   return open(name, O_WRONLY | O_CREAT | O_CLOEXEC, new_file_mode);
 }
 
@@ -42,7 +80,7 @@ bool names_descriptor(const char* name, int descriptor) {
   return found && fstat(descriptor, &open_file) == 0 && same_file(named, open_file);
 }
 
-opened_output open_output(const char* name, std::FILE* input) {
+opened_output open_output(const char* name, std::FILE* input, endings_held& held) {
   struct stat input_status {};
   const bool input_regular =
       fstat(fileno(input), &input_status) == 0 && S_ISREG(input_status.st_mode);
@@ -51,10 +89,9 @@ opened_output open_output(const char* name, std::FILE* input) {
 
   opened_output result;
   output_claim& claim = result.claim;
-  claim.name = name;
   const bool shared = names_descriptor(name, STDOUT_FILENO);
   const int descriptor = shared ? fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)
-                                : open_or_create(name, new_file_mode, claim.created);
+                                : open_or_create(name, new_file_mode, claim.created_path, held);
   struct stat output_status {};
   if (descriptor < 0 || fstat(descriptor, &output_status) != 0) {
     result.error = errno;
@@ -76,7 +113,7 @@ opened_output open_output(const char* name, std::FILE* input) {
   claim.regular = S_ISREG(output_status.st_mode);
   claim.device = output_status.st_dev;
   claim.inode = output_status.st_ino;
-  if (claim.regular && !shared && !claim.created && ftruncate(descriptor, 0) != 0) {
+  if (claim.regular && !shared && claim.created_path.empty() && ftruncate(descriptor, 0) != 0) {
     result.error = errno;
     close(descriptor);
     return result;

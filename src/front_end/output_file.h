@@ -11,28 +11,14 @@
 // own.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdio>
 
 #include "file_codec.h"
+#include "interruption.h"
 
 namespace lzw12 {
 
 enum class output_opening { opened, cannot_open, is_input };
-
-// What a run may take back of its output: the regular file behind `descriptor` is cut back to
-// `start_length`, and `name` is removed only if the run created that file and the name still
-// leads to it (not through a link).
-struct output_claim {
-  int descriptor = -1; // a descriptor of the output's own, kept open for the whole run
-  bool regular = false;
-  off_t start_length = 0;
-  const char* name = nullptr;
-  bool created = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-};
 
 struct opened_output {
   output_opening outcome = output_opening::cannot_open;
@@ -41,8 +27,10 @@ struct opened_output {
   output_claim claim;
 };
 
-// `name` must outlive the claim.
-[[nodiscard]] opened_output open_output(const char* name, std::FILE* input);
+// Called with the ending signals held, so that a file it creates is in the claim before a
+// signal can end the run; it lets them through before it opens an existing file, which may be
+// a named pipe that waits for a reader.
+[[nodiscard]] opened_output open_output(const char* name, std::FILE* input, endings_held& held);
 
 // Whether `name` leads to the file open on `descriptor`, or to the same pipe; `-` leads to
 // standard output's.
