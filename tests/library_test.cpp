@@ -243,15 +243,48 @@ TEST(split_points, are_found_and_a_new_decoder_goes_on_from_them) {
   EXPECT_TRUE(before == whole);
 }
 
-// The bound wraps nowhere: 0 where it does not fit, and never less than the input below that.
-TEST(one_shot, the_bound_never_wraps_and_input_may_be_the_output) {
-  EXPECT_EQ(compress_bound(1536828457065101930ULL), 0U);
-  EXPECT_EQ(compress_bound(SIZE_MAX / 3), 0U);
-  EXPECT_EQ(compress_bound(SIZE_MAX), 0U);
-  EXPECT_EQ(lzw12_compress_bound(SIZE_MAX), 0U);
-  const std::size_t largest = SIZE_MAX / 2;
-  EXPECT_TRUE(compress_bound(largest) == 0 || compress_bound(largest) > largest);
-  EXPECT_GE(compress_bound(1000000), 1000000U * 3 / 2);
+// The bound in an integer twice as wide as size_t, where nothing can wrap: one code per byte,
+// one per 3,840 bytes and one to spare, at 12 bits each.
+#if SIZE_MAX > UINT32_MAX
+__extension__ using wide_size = unsigned __int128;
+#else
+using wide_size = std::uint64_t;
+#endif
+wide_size wide_bound(std::size_t size) {
+  const wide_size codes = wide_size{size} + size / 3840 + 1;
+  return (codes * 12 + 7) / 8;
+}
+
+// The bound wraps nowhere, on 32-bit and 64-bit processors alike: it is the wide bound
+// wherever that fits in a size_t, and 0 from the first size where it does not.
+TEST(one_shot, the_bound_is_exact_up_to_the_largest_size) {
+  std::size_t fits = 0; // the largest size whose bound fits, found by halving
+  for (std::size_t step = std::size_t{1} << (sizeof(std::size_t) * 8 - 1); step != 0; step >>= 1) {
+    if (wide_bound(fits + step) <= SIZE_MAX) {
+      fits += step;
+    }
+  }
+  ASSERT_GT(fits, SIZE_MAX / 3 * 2 - SIZE_MAX / 1000);
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{3839},
+                                 std::size_t{3840}, std::size_t{400000000}, SIZE_MAX / 3,
+                                 SIZE_MAX / 2, fits - 1, fits, fits + 1, SIZE_MAX - 1, SIZE_MAX}) {
+    const wide_size expected = wide_bound(size);
+    const std::size_t bound = compress_bound(size);
+    EXPECT_TRUE(expected > SIZE_MAX ? bound == 0 : bound == expected) << size << ": " << bound;
+    EXPECT_EQ(lzw12_compress_bound(size), bound) << size;
+  }
+  EXPECT_EQ(compress_bound(400000000), 600156251U);
+}
+
+// An input whose bound is 0 fails at once, before a byte of it is read.
+TEST(one_shot, an_input_beyond_the_bound_fails_without_reading_it) {
+  const std::byte none{};
+  std::vector<std::byte> output{std::byte{7}};
+  EXPECT_EQ(compress(std::span<const std::byte>(&none, SIZE_MAX), output), result::output_full);
+  EXPECT_EQ(output, std::vector<std::byte>{std::byte{7}});
+}
+
+TEST(one_shot, input_may_be_the_output) {
 
   std::mt19937 random(8);
   const bytes plain = random_bytes(random, 50000);

@@ -127,8 +127,8 @@ LZW12_API lzw12_uint64 lzw12_encoder_bytes_in(const lzw12_encoder* encoder);
  * and, when the stream ends right after a 4095, one more for the read that found the end. */
 LZW12_API lzw12_uint64 lzw12_decoder_codes_counted(const lzw12_decoder* decoder);
 
-/* One-shot forms. The most bytes `size` input bytes compress to, or 0 where that number does
- * not fit in a size_t (inputs above about SIZE_MAX / 1.5). */
+/* One-shot forms. The most bytes `size` input bytes compress to, or 0 only where that number
+ * is above SIZE_MAX (inputs above about SIZE_MAX / 1.5). */
 LZW12_API size_t lzw12_compress_bound(size_t size);
 /* Compresses all of `source` into `destination`; `*written` is set to the bytes stored.
  * LZW12_OUTPUT_FULL when `capacity` is too small (lzw12_compress_bound is always enough). */

@@ -97,13 +97,15 @@ private:
 
 // One-shot forms: all of `input` into `output`, which is replaced only once the work is done,
 // so `input` may be `output`'s own bytes. For result::malformed and result::no_code, `output`
-// holds what decoded before the fault.
+// holds what decoded before the fault. compress gives result::output_full, and leaves
+// `output` as it was, for an input whose compress_bound is 0.
 [[nodiscard]] LZW12_API result compress(std::span<const std::byte> input,
                                         std::vector<std::byte>& output);
 [[nodiscard]] LZW12_API result decompress(std::span<const std::byte> input,
                                           std::vector<std::byte>& output);
 
-// The most bytes `size` input bytes compress to, or 0 where that does not fit in a size_t.
+// The most bytes `size` input bytes compress to, or 0 only where that number is above
+// SIZE_MAX (for inputs above about SIZE_MAX / 1.5).
 [[nodiscard]] LZW12_API std::size_t compress_bound(std::size_t size);
 
 // Split points, as in lzw12.h: when this is true (an even number of codes, the last

@@ -16,15 +16,16 @@ constexpr std::size_t DECODE_GROWTH = std::size_t{1} << 16;
 } // namespace
 
 std::size_t compress_bound(std::size_t size) {
-  // At most one code per byte, two more per full block (one per 3,840 bytes or more), and
-  // one for the end; two codes take three bytes, and an odd last one two.
+  // At most one code per byte, a reset per full block (one per 3,840 bytes or more), and one
+  // to spare, so that no bound is 0; two codes take three bytes, and an odd last one two.
+  // Counted so that nothing wraps: 0 only where the bound is above SIZE_MAX.
   const std::size_t blocks = size / (BLOCK_CODES - 1) + 1;
-  constexpr std::size_t most_codes = (SIZE_MAX - 7) / CODE_BITS;
-  if (size > most_codes - blocks) {
-    return 0; // the bound itself does not fit
+  if (size > SIZE_MAX - blocks) {
+    return 0;
   }
   const std::size_t codes = size + blocks;
-  return (codes * CODE_BITS + 7) / 8;
+  const std::size_t half = codes / 2 + codes % 2;
+  return codes > SIZE_MAX - half ? 0 : codes + half;
 }
 
 unsigned version_number() {
@@ -34,8 +35,13 @@ unsigned version_number() {
 // Both forms build their result apart and move it into `output` at the end, so the input may
 // be the output's own bytes.
 result compress(std::span<const std::byte> input, std::vector<std::byte>& output) {
-  // The bound leaves room for every code, so each call takes all it is given.
-  std::vector<std::byte> packed(compress_bound(input.size()));
+  // The bound leaves room for every code, so each call takes all it is given; an input whose
+  // bound does not fit in memory's sizes has no room to go to.
+  const std::size_t bound = compress_bound(input.size());
+  if (bound == 0) {
+    return result::output_full;
+  }
+  std::vector<std::byte> packed(bound);
   encoder packer;
   std::size_t filled = 0;
   step done{};
@@ -43,6 +49,9 @@ result compress(std::span<const std::byte> input, std::vector<std::byte>& output
     done = packer.compress(input, std::span(packed).subspan(filled));
     filled += done.produced;
     input = input.subspan(done.consumed);
+    if (done.outcome == result::ok && done.consumed == 0 && done.produced == 0) {
+      return result::output_full; // nothing moved: no room for what is held back
+    }
   }
   done = packer.finish(std::span(packed).subspan(filled));
   packed.resize(filled + done.produced);
