@@ -58,16 +58,22 @@ foreach(component_package IN LISTS lzw12_component_packages)
 endforeach()
 
 # The runtime package's control files: shlibs and symbols for the packages that link it, and
-# a trigger that runs ldconfig once per dpkg run (no maintainer scripts).
-set(lzw12_soname liblzw12.so.${PROJECT_VERSION_MAJOR})
+# a trigger that runs ldconfig once per dpkg run (no maintainer scripts). The symbols file
+# names the C++ symbols as 64-bit processors mangle them (size_t as unsigned long); every
+# build for one checks the library against it.
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/debian/shlibs
   "liblzw12 ${PROJECT_VERSION_MAJOR} ${lzw12_runtime_package} (>= ${PROJECT_VERSION})\n")
 configure_file(packaging/liblzw12.triggers debian/triggers COPYONLY)
-add_custom_command(TARGET lzw12_shared POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:lzw12_shared> -DSONAME=${lzw12_soname}
-          -DPACKAGE=${lzw12_runtime_package} -DDEVELOPMENT=liblzw12-dev -DVERSION=${PROJECT_VERSION}
-          -DOUTPUT=${CMAKE_CURRENT_BINARY_DIR}/debian/symbols
-          -P ${CMAKE_CURRENT_SOURCE_DIR}/packaging/symbols.cmake)
+set(lzw12_control_files ${CMAKE_CURRENT_BINARY_DIR}/debian/shlibs
+  ${CMAKE_CURRENT_BINARY_DIR}/debian/triggers)
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  add_custom_command(TARGET lzw12_shared POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:lzw12_shared>
+            -DSYMBOLS=${CMAKE_CURRENT_SOURCE_DIR}/packaging/${lzw12_runtime_package}.symbols
+            -DOUTPUT=${CMAKE_CURRENT_BINARY_DIR}/debian/symbols
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/packaging/symbols.cmake)
+  list(APPEND lzw12_control_files ${CMAKE_CURRENT_BINARY_DIR}/debian/symbols)
+endif()
 
 set(CPACK_PACKAGE_NAME lzw12)
 # Empty, so that each package's own description gives its synopsis.
@@ -87,8 +93,7 @@ set(CPACK_DEBIAN_COMMAND_DESCRIPTION
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${lzw12_runtime_package})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/without_ldconfig_scripts.cmake)
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/debian/shlibs
-  ${CMAKE_CURRENT_BINARY_DIR}/debian/symbols ${CMAKE_CURRENT_BINARY_DIR}/debian/triggers)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${lzw12_control_files})
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION
   "library for the fixed 12-bit LZW compressed format\nliblzw12 compresses and decompresses the 12-bit LZW format in memory, in\nchunks of any size, from C++ and C.")
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME liblzw12-dev)

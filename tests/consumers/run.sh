@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the built tree into a scratch prefix, then builds and runs programs against it: one
-# in C++ found through find_package(lzw12 CONFIG), one in C through pkg-config, and the same in
-# a C-only CMake project on the static library. Their sources are the README's library
+# in C++ found through find_package(lzw12 CONFIG), one in C through pkg-config, the same linked
+# to the static library by hand, and in a C-only CMake project on the static library. Their sources are the README's library
 # examples, which must match them byte for byte. Then the headers: the C one compiles as C89,
 # C99, C11 and C17, pedantic, and the C++ one says plainly that it needs C++20.
 # Usage: run.sh BUILD_DIR SOURCE_DIR [COMPILER_FLAGS]
@@ -38,6 +38,12 @@ libdir=$(pkg-config --variable=libdir lzw12)
 cc -std=c11 -Wall -Wextra -Werror $flags "$here/c/main.c" -o "$work/c_consumer" \
   $(pkg-config --cflags --libs lzw12) -Wl,-rpath,"$libdir"
 "$work/c_consumer"
+# The static library by hand, as the README gives it: the program runs with no path to a
+# shared one.
+# shellcheck disable=SC2046,SC2086
+cc -std=c11 -Wall -Wextra -Werror $flags "$here/c/main.c" -o "$work/c_static_consumer" \
+  $(pkg-config --cflags lzw12) "$libdir/liblzw12.a" -lstdc++
+"$work/c_static_consumer"
 
 cmake -S "$here/c_static" -B "$work/c_static" -DCMAKE_PREFIX_PATH="$work/prefix" \
   -DCMAKE_C_FLAGS="$flags" >/dev/null
