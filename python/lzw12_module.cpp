@@ -1,5 +1,6 @@
 // _lzw12: the native part of the Python module: one-shot compress and decompress, and the
-// incremental Compressor and Decompressor, over liblzw12's C++ interface. The codec runs with
+// incremental Compressor and Decompressor, over liblzw12's C++ interface; the package's
+// Python layer checks their arguments and gives them their signatures. The codec runs with
 // the GIL released on large calls, so that threads compress and decompress side by side; each
 // incremental object has a lock of its own, so that two threads never share its context.
 #include <pybind11/pybind11.h>
@@ -26,7 +27,12 @@ constexpr std::size_t OUTPUT_STEP = std::size_t{256} << 10;
 // The bytes of any object with the buffer protocol, held for as long as this lives.
 class byte_view {
 public:
+  // Errors of use name the argument and its type, never its value, which may be large.
   explicit byte_view(const py::object& data) {
+    if (PyObject_CheckBuffer(data.ptr()) == 0) {
+      throw py::type_error(std::string("data must be a bytes-like object, not '") +
+                           Py_TYPE(data.ptr())->tp_name + "'");
+    }
     if (PyObject_GetBuffer(data.ptr(), &view_, PyBUF_SIMPLE) != 0) {
       throw py::error_already_set();
     }
@@ -187,8 +193,9 @@ py::bytes compress(const py::object& data) {
 
 py::bytes decompress(const py::object& data) {
   const byte_view input(data);
-  // Most streams decode to two or three times their size; the output grows when it must.
-  filled_bytes output(std::max(OUTPUT_STEP, 4 * input.bytes().size()));
+  // A first guess no larger than the input and a step: the output doubles when it must, so
+  // a stream that decodes to little never takes much more than it gives.
+  filled_bytes output(input.bytes().size() + OUTPUT_STEP);
   std::size_t filled = 0;
   lzw12::result outcome = lzw12::result::ok;
   {
@@ -366,44 +373,31 @@ private:
 
 PYBIND11_MODULE(_lzw12, module) {
   module.doc() = "The native part of lzw12: see the lzw12 package.";
+  // `partial` is b"" on the class, for an Error made by hand.
+  const py::dict error_members;
+  error_members["partial"] = py::bytes();
   error_type = PyErr_NewExceptionWithDoc(
       "lzw12.Error",
       "A stream that is not one the compressor writes. `partial` holds the bytes decoded "
       "before the fault.",
-      PyExc_Exception, nullptr);
+      PyExc_Exception, error_members.ptr());
   if (error_type == nullptr) {
     throw py::error_already_set();
   }
   module.attr("Error") = py::handle(error_type);
   module.attr("__version__") = LZW12_VERSION_STRING;
 
-  module.def("compress", &compress, py::arg("data"),
-             "compress(data) -> bytes\n\nCompresses a bytes-like object whole.");
-  module.def("decompress", &decompress, py::arg("data"),
-             "decompress(data) -> bytes\n\nDecompresses a whole stream; raises lzw12.Error, "
-             "whose `partial` holds what decoded, on a malformed one.");
-
-  py::class_<compressor>(module, "Compressor",
-                         "Compresses data given piece by piece, as zlib.compressobj does.")
+  // Signatures, checks and documentation are the package's (lzw12/_codec.py).
+  module.def("compress", &compress);
+  module.def("decompress", &decompress);
+  py::class_<compressor>(module, "Compressor")
       .def(py::init<>())
-      .def("compress", &compressor::compress, py::arg("data"),
-           "compress(data) -> bytes\n\nTakes more input; returns the compressed bytes that "
-           "are ready, perhaps none.")
-      .def("flush", &compressor::flush,
-           "flush() -> bytes\n\nEnds the stream and returns the rest of it.");
-
-  py::class_<decompressor>(module, "Decompressor",
-                           "Decompresses a stream given piece by piece. The format has no "
-                           "end marker, so flush() says where the stream ends.")
+      .def("compress", &compressor::compress)
+      .def("flush", &compressor::flush);
+  py::class_<decompressor>(module, "Decompressor")
       .def(py::init<>())
-      .def("decompress", &decompressor::decompress, py::arg("data"), py::arg("max_length") = -1,
-           "decompress(data, max_length=-1) -> bytes\n\nTakes more input and returns at most "
-           "max_length decoded bytes (all there are when negative); what is left waits for "
-           "the next call, and needs_input says whether that call needs more input.")
-      .def("flush", &decompressor::flush,
-           "flush() -> bytes\n\nEnds the stream: returns what is left, and raises "
-           "lzw12.Error if the stream is malformed or holds bytes but no whole code.")
-      .def_property_readonly("needs_input", &decompressor::needs_input,
-                             "False while decoded output or input is waiting.")
-      .def_property_readonly("eof", &decompressor::eof, "True once flush() has ended the stream.");
+      .def("decompress", &decompressor::decompress)
+      .def("flush", &decompressor::flush)
+      .def_property_readonly("needs_input", &decompressor::needs_input)
+      .def_property_readonly("eof", &decompressor::eof);
 }

@@ -10,8 +10,9 @@ A stream is nothing but codes: no header, no length, no end marker, so an increm
 Decompressor learns where the stream ends from its flush(), and a file from its end.
 """
 
+from ._codec import Compressor, Decompressor, Error, compress, decompress
 from ._file import LZW12File, open
-from ._lzw12 import Compressor, Decompressor, Error, __version__, compress, decompress
+from ._lzw12 import __version__
 
 __all__ = [
     "Compressor",

@@ -4,7 +4,7 @@ import builtins
 import io
 import os
 
-from ._lzw12 import Compressor, Decompressor
+from ._codec import Compressor, Decompressor, Error
 
 # Compressed bytes read from the underlying file at a time, and decoded bytes kept at most:
 # reading a stream of any length takes fixed memory.
@@ -36,19 +36,29 @@ class LZW12File(io.BufferedIOBase):
             raise TypeError("filename must be a str, bytes, os.PathLike or file object")
         self._closed = False
         if self._reading:
-            self._decompressor = Decompressor()
-            self._buffer = b""
-            self._offset = 0
-            self._at_end = False
+            # Where the stream begins in a source that can go back to it.
+            self._start = self._fp.tell() if self._fp_seekable() else None
+            self._start_reading()
         else:
             self._compressor = Compressor()
-        self._position = 0
+            self._position = 0
 
     # The io.IOBase protocol.
 
     @property
     def closed(self):
         return self._closed
+
+    @property
+    def name(self):
+        """The underlying file's name."""
+        self._check_open()
+        return self._fp.name
+
+    @property
+    def mode(self):
+        """The mode: "rb" when reading, "wb" when writing."""
+        return "rb" if self._reading else "wb"
 
     def close(self):
         """Ends the stream (when writing) and closes the file."""
@@ -75,39 +85,78 @@ class LZW12File(io.BufferedIOBase):
         return not self._reading
 
     def seekable(self):
+        """True when reading from a source that can go back to the stream's start."""
         self._check_open()
-        return False
+        return self._reading and self._start is not None
 
     def tell(self):
         """Uncompressed bytes read or written so far."""
         self._check_open()
         return self._position
 
+    def seek(self, offset, whence=io.SEEK_SET):
+        """Moves to a position of the decoded bytes, when reading: forward by reading on,
+        backward by reading again from the stream's start. Returns the new position."""
+        self._check_reading()
+        if whence == io.SEEK_CUR:
+            offset += self._position
+        elif whence == io.SEEK_END:
+            while self._fill(True):
+                self._take(len(self._buffer) - self._offset)
+            offset += self._position
+        elif whence != io.SEEK_SET:
+            raise ValueError(f"invalid whence: {whence!r}")
+        if offset < self._position:
+            if self._start is None:
+                raise io.UnsupportedOperation("the source cannot go back to the stream's start")
+            self._fp.seek(self._start)
+            self._start_reading()
+        while self._position < offset and self._fill(True):
+            self._take(offset - self._position)
+        return self._position
+
     # Reading.
 
     def read(self, size=-1):
-        """Up to `size` decoded bytes, all that remain when `size` is negative or None."""
+        """Up to `size` decoded bytes, all that remain when `size` is negative or None.
+
+        The bytes before a fault in the stream come first; the read that reaches it raises
+        lzw12.Error, and so does every read after it.
+        """
         self._check_reading()
-        if size is None or size < 0:
-            parts = []
-            while self._fill():
-                parts.append(self._take(len(self._buffer) - self._offset))
-            return b"".join(parts)
+        whole = size is None or size < 0
         parts = []
         wanted = size
-        while wanted > 0 and self._fill():
-            part = self._take(wanted)
+        while (whole or wanted > 0) and self._fill(not parts):
+            part = self._take(len(self._buffer) - self._offset if whole else wanted)
             parts.append(part)
-            wanted -= len(part)
+            if not whole:
+                wanted -= len(part)
         return b"".join(parts)
 
     def read1(self, size=-1):
         """Up to `size` decoded bytes from at most one read of the underlying file."""
         self._check_reading()
-        if not self._fill():
+        if not self._fill(True):
             return b""
         available = len(self._buffer) - self._offset
         return self._take(available if size is None or size < 0 else min(size, available))
+
+    def readline(self, size=-1):
+        """The next line, its line break included, or at most `size` bytes of it."""
+        self._check_reading()
+        whole = size is None or size < 0
+        parts = []
+        wanted = size
+        while (whole or wanted > 0) and self._fill(not parts):
+            end = self._buffer.find(b"\n", self._offset) + 1 or len(self._buffer)
+            part = self._take(end - self._offset if whole else min(end - self._offset, wanted))
+            parts.append(part)
+            if part.endswith(b"\n"):
+                break
+            if not whole:
+                wanted -= len(part)
+        return b"".join(parts)
 
     def readinto(self, buffer):
         """Reads into a writable bytes-like object; returns the bytes read."""
@@ -125,7 +174,7 @@ class LZW12File(io.BufferedIOBase):
     def peek(self, size=0):
         """Decoded bytes ahead, without taking them: at least one unless at the end."""
         self._check_reading()
-        if not self._fill():
+        if not self._fill(True):
             return b""
         return self._buffer[self._offset :]
 
@@ -153,21 +202,43 @@ class LZW12File(io.BufferedIOBase):
         if not self._reading:
             raise io.UnsupportedOperation("the file is not open for reading")
 
-    def _fill(self):
-        """Makes at least one decoded byte wait in the buffer; False at the stream's end."""
+    def _fp_seekable(self):
+        seekable = getattr(self._fp, "seekable", None)
+        return seekable is not None and seekable()
+
+    def _start_reading(self):
+        self._decompressor = Decompressor()
+        self._buffer = b""
+        self._offset = 0
+        self._at_end = False
+        self._fault = None
+        self._position = 0
+
+    def _fill(self, raise_fault):
+        """Makes at least one decoded byte wait in the buffer; False at the stream's end, and
+        at a fault unless `raise_fault`, when the fault is raised."""
         while self._offset == len(self._buffer):
+            if self._fault is not None:
+                if raise_fault:
+                    raise self._fault
+                return False
             if self._at_end:
                 return False
-            if self._decompressor.needs_input:
-                raw = self._fp.read(_READ_SIZE)
-                if not raw:
-                    self._buffer = self._decompressor.flush()
-                    self._offset = 0
-                    self._at_end = True
-                    continue
-            else:
-                raw = b""
-            self._buffer = self._decompressor.decompress(raw, _KEEP_SIZE)
+            try:
+                if self._decompressor.needs_input:
+                    raw = self._fp.read(_READ_SIZE)
+                    if not raw:
+                        self._at_end = True
+                        self._buffer = self._decompressor.flush()
+                        self._offset = 0
+                        continue
+                else:
+                    raw = b""
+                self._buffer = self._decompressor.decompress(raw, _KEEP_SIZE)
+            except Error as fault:
+                # What decoded before the fault is read first.
+                self._fault = fault
+                self._buffer = fault.partial
             self._offset = 0
         return True
 

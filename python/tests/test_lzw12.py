@@ -1,6 +1,7 @@
 """The Python module against the command's bytes (the same library), incremental and file
 forms included, with its errors and its release of the GIL."""
 
+import inspect
 import io
 import os
 import pathlib
@@ -139,6 +140,24 @@ def test_errors_of_use():
         lzw12.compress("text")
     with pytest.raises(TypeError):
         lzw12.decompress(12)
+    # Short, as zlib's are: the argument and its type, never the whole input.
+    big = bytes(1 << 20)
+    calls = [
+        (TypeError, lambda: lzw12.compress(big, 9), "argument"),
+        (TypeError, lambda: lzw12.decompress(12), "data must be a bytes-like object, not 'int'"),
+        (TypeError, lambda: lzw12.Compressor().compress(big, big), "argument"),
+        (OverflowError, lambda: lzw12.Decompressor().decompress(big, 2**64), "max_length"),
+        (TypeError, lambda: lzw12.Decompressor().decompress(big, max_length=1.5),
+         "max_length must be an integer, not 'float'"),
+    ]
+    for error, call, says in calls:
+        with pytest.raises(error) as caught:
+            call()
+        assert len(str(caught.value)) < 200 and says in str(caught.value)
+    assert lzw12.Error("by hand").partial == b""
+    assert list(inspect.signature(lzw12.compress).parameters) == ["data"]
+    assert list(inspect.signature(lzw12.Decompressor.decompress).parameters) == [
+        "self", "data", "max_length"]
     compressor = lzw12.Compressor()
     compressor.flush()
     with pytest.raises(ValueError):
@@ -213,6 +232,84 @@ def test_a_file_object_stays_open_and_closed_files_refuse():
     reader.close()
     with pytest.raises(ValueError):
         reader.read()
+
+
+def lines_then_a_bad_code(count):
+    """A stream of `count` numbered lines, each byte its own code and a reset after every
+    3,840, then a code above the table's next free entry."""
+    plain = b"".join(b"line %07d\n" % number for number in range(count))
+    codes = []
+    for start in range(0, len(plain), 3840):
+        codes += plain[start : start + 3840]
+        codes.append(4095)
+    return plain, pack(codes + [ord("a"), 4000])
+
+
+# Small and large against the file's buffers: the fault lands in the first read of the
+# underlying file, in a later one, and beyond the decoded bytes it keeps at once.
+@pytest.mark.parametrize("count", [700, 2800, 40_000])
+def test_a_file_gives_every_byte_before_a_fault_then_raises(count):
+    plain, stream = lines_then_a_bad_code(count)
+    with lzw12.LZW12File(io.BytesIO(stream)) as f:
+        lines = [f.readline() for _ in range(count)]
+        assert b"".join(lines) == plain
+        assert f.read(1) == b"a"
+        for _ in range(2):
+            with pytest.raises(lzw12.Error, match="not a stream"):
+                f.readline()
+    with lzw12.LZW12File(io.BytesIO(stream)) as f:
+        assert f.read() == plain + b"a"
+        for _ in range(2):
+            with pytest.raises(lzw12.Error):
+                f.read()
+
+
+def test_a_file_seeks_and_says_what_it_is(tmp_path):
+    data = TEXT.encode("utf-8") * 40
+    path = tmp_path / "s.lzw"
+    path.write_bytes(lzw12.compress(data))
+    with lzw12.open(path) as f:
+        assert f.seekable() and f.mode == "rb" and f.name == str(path)
+        assert f.fileno() == f._fp.fileno()
+        assert f.read(1000) == data[:1000]
+        assert f.seek(10) == 10 and f.read(5) == data[10:15]
+        assert f.seek(300_000) == 300_000 and f.read(3) == data[300_000:300_003]
+        assert f.seek(-4, io.SEEK_CUR) == 299_999
+        assert f.seek(-7, io.SEEK_END) == len(data) - 7 and f.read() == data[-7:]
+        assert f.seek(len(data) + 10) == len(data)
+    assert f.closed
+
+    class one_way(io.RawIOBase):
+        def __init__(self, stream):
+            self._stream = io.BytesIO(stream)
+
+        def readable(self):
+            return True
+
+        def readinto(self, buffer):
+            return self._stream.readinto(buffer)
+
+    with lzw12.LZW12File(one_way(lzw12.compress(data))) as f:
+        assert not f.seekable()
+        assert f.seek(100) == 100 and f.read(2) == data[100:102]
+        with pytest.raises(io.UnsupportedOperation):
+            f.seek(0)
+    with lzw12.LZW12File(io.BytesIO(), "wb") as f:
+        assert f.mode == "wb" and not f.seekable()
+        with pytest.raises(io.UnsupportedOperation):
+            f.seek(0)
+        with pytest.raises(AttributeError):
+            f.name
+
+
+def test_one_shot_decompression_takes_memory_as_the_output_needs():
+    packed = lzw12.compress(random.Random(3).randbytes(1 << 20))  # decodes to less than it is
+    tracemalloc.start()
+    plain = lzw12.decompress(packed)
+    _, peak = tracemalloc.get_traced_memory()
+    tracemalloc.stop()
+    assert len(plain) == 1 << 20
+    assert peak < 2 * len(packed)
 
 
 def test_reading_a_long_stream_takes_fixed_memory(tmp_path):
