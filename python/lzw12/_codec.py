@@ -13,17 +13,13 @@ ReadableBuffer = bytes | bytearray | memoryview
 
 
 def compress(data: ReadableBuffer) -> bytes:
-    """compress(data) -> bytes
-
-    Compresses any bytes-like object whole.
+    """Compresses any bytes-like object whole.
     """
     return _lzw12.compress(data)
 
 
 def decompress(data: ReadableBuffer) -> bytes:
-    """decompress(data) -> bytes
-
-    Decompresses a whole stream; raises lzw12.Error, whose `partial` holds what decoded, on a
+    """Decompresses a whole stream; raises lzw12.Error, whose `partial` holds what decoded, on a
     malformed one.
     """
     return _lzw12.decompress(data)
@@ -50,16 +46,12 @@ class Compressor:
         self._native = _lzw12.Compressor()
 
     def compress(self, data: ReadableBuffer) -> bytes:
-        """compress(data) -> bytes
-
-        Takes more input; returns the compressed bytes that are ready, perhaps none.
+        """Takes more input; returns the compressed bytes that are ready, perhaps none.
         """
         return self._native.compress(data)
 
     def flush(self) -> bytes:
-        """flush() -> bytes
-
-        Ends the stream and returns the rest of it.
+        """Ends the stream and returns the rest of it.
         """
         return self._native.flush()
 
@@ -74,18 +66,14 @@ class Decompressor:
         self._native = _lzw12.Decompressor()
 
     def decompress(self, data: ReadableBuffer, max_length: int = -1) -> bytes:
-        """decompress(data, max_length=-1) -> bytes
-
-        Takes more input and returns at most max_length decoded bytes (all there are when
+        """Takes more input and returns at most max_length decoded bytes (all there are when
         negative); what is left waits for the next call, and needs_input says whether that
         call needs more input.
         """
         return self._native.decompress(data, _length(max_length))
 
     def flush(self) -> bytes:
-        """flush() -> bytes
-
-        Ends the stream: returns what is left, and raises lzw12.Error if the stream is
+        """Ends the stream: returns what is left, and raises lzw12.Error if the stream is
         malformed or holds bytes but no whole code.
         """
         return self._native.flush()
