@@ -13,8 +13,7 @@ ReadableBuffer = bytes | bytearray | memoryview
 
 
 def compress(data: ReadableBuffer) -> bytes:
-    """Compresses any bytes-like object whole.
-    """
+    """Compresses any bytes-like object whole."""
     return _lzw12.compress(data)
 
 
@@ -46,13 +45,11 @@ class Compressor:
         self._native = _lzw12.Compressor()
 
     def compress(self, data: ReadableBuffer) -> bytes:
-        """Takes more input; returns the compressed bytes that are ready, perhaps none.
-        """
+        """Takes more input; returns the compressed bytes that are ready, perhaps none."""
         return self._native.compress(data)
 
     def flush(self) -> bytes:
-        """Ends the stream and returns the rest of it.
-        """
+        """Ends the stream and returns the rest of it."""
         return self._native.flush()
 
 
