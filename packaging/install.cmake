@@ -59,14 +59,16 @@ endforeach()
 
 # The runtime package's control files: shlibs and symbols for the packages that link it, and
 # a trigger that runs ldconfig once per dpkg run (no maintainer scripts). The symbols file
-# names the C++ symbols as 64-bit processors mangle them (size_t as unsigned long); every
-# build for one checks the library against it.
+# names the C++ symbols as an optimised build for a 64-bit processor exports them (size_t as
+# unsigned long; an unoptimised one exports standard-library helpers too), so the package
+# build checks the library against it.
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/debian/shlibs
   "liblzw12 ${PROJECT_VERSION_MAJOR} ${lzw12_runtime_package} (>= ${PROJECT_VERSION})\n")
 configure_file(packaging/liblzw12.triggers debian/triggers COPYONLY)
 set(lzw12_control_files ${CMAKE_CURRENT_BINARY_DIR}/debian/shlibs
   ${CMAKE_CURRENT_BINARY_DIR}/debian/triggers)
-if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+option(LZW12_DEBIAN_SYMBOLS "Check the exports against the Debian symbols file, and ship it" OFF)
+if(LZW12_DEBIAN_SYMBOLS)
   add_custom_command(TARGET lzw12_shared POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:lzw12_shared>
             -DSYMBOLS=${CMAKE_CURRENT_SOURCE_DIR}/packaging/${lzw12_runtime_package}.symbols
