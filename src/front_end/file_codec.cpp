@@ -1,17 +1,16 @@
 #include "file_codec.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "lzw12/lzw12.hpp"
 #include "messages.h"
+#include "platform.h"
 #include "progress_meter.h"
 
 namespace lzw12 {
@@ -39,16 +38,12 @@ template <std::size_t OUTPUT_BYTES> struct buffers {
 // Reads the next block of `input` through its descriptor: the bytes read, none at the end of
 // the input. A failed read ends the input too, and is noted in `why`.
 std::span<const std::byte> read_block(std::FILE* input, std::span<std::byte> block, failure& why) {
-  for (;;) {
-    const ssize_t got = read(fileno(input), block.data(), block.size());
-    if (got >= 0) {
-      return block.first(static_cast<std::size_t>(got));
-    }
-    if (errno != EINTR) {
-      why = {failure::side::input, errno, nullptr};
-      return {};
-    }
+  const std::ptrdiff_t got = platform::read_some(fileno(input), block);
+  if (got >= 0) {
+    return block.first(static_cast<std::size_t>(got));
   }
+  why = {failure::side::input, errno, nullptr};
+  return {};
 }
 
 // Hands `produced` output bytes to the stream; false once a write has failed (noted in
@@ -73,25 +68,25 @@ void flush(std::FILE* output, failure& why) {
 class input_extent {
 public:
   explicit input_extent(std::FILE* input)
-      : descriptor_(fileno(input)),
-        regular_(fstat(descriptor_, &start_) == 0 && S_ISREG(start_.st_mode)),
-        offset_(regular_ ? lseek(descriptor_, 0, SEEK_CUR) : 0) {}
+      : descriptor_(fileno(input)), start_(platform::status_of(descriptor_)),
+        regular_(start_ && start_->kind == platform::file_kind::regular),
+        offset_(regular_ ? platform::position(descriptor_) : 0) {}
 
   // Whether a regular input is still as it was, and ends where `taken` bytes took it.
   [[nodiscard]] bool unchanged_after(std::uint64_t taken) const {
-    struct stat end {};
-    return !regular_ ||
-           (fstat(descriptor_, &end) == 0 && offset_ >= 0 && end.st_size == start_.st_size &&
-            end.st_mtim.tv_sec == start_.st_mtim.tv_sec &&
-            end.st_mtim.tv_nsec == start_.st_mtim.tv_nsec &&
-            static_cast<std::uint64_t>(end.st_size) == static_cast<std::uint64_t>(offset_) + taken);
+    if (!regular_) {
+      return true;
+    }
+    const std::optional<platform::file_status> end = platform::status_of(descriptor_);
+    return end && offset_ >= 0 && end->size == start_->size && end->modified == start_->modified &&
+           end->size == static_cast<std::uint64_t>(offset_) + taken;
   }
 
 private:
   int descriptor_;
-  struct stat start_ {};
+  std::optional<platform::file_status> start_;
   bool regular_;
-  off_t offset_;
+  std::int64_t offset_;
 };
 
 // A fault already found stands; otherwise a change of the input is the fault.

@@ -1,13 +1,10 @@
 #include "front_end.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,7 +15,7 @@
 #include "lzw12/lzw12.h"
 #include "messages.h"
 #include "output_file.h"
-#include "standard_streams.h"
+#include "platform.h"
 
 namespace lzw12 {
 
@@ -31,7 +28,7 @@ constexpr int EXIT_REFUSED = -1;
 // On a terminal all text shows at once, the prompt without a line break included;
 // redirected, the text is buffered.
 void set_console_buffering() {
-  if (isatty(STDOUT_FILENO) != 0) {
+  if (platform::is_terminal(platform::STANDARD_OUTPUT)) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
   }
 }
@@ -39,8 +36,8 @@ void set_console_buffering() {
 // Whether bytes written to `descriptor` stay there; a device that keeps nothing, as
 // /dev/null, mixes nothing.
 bool keeps_bytes(int descriptor) {
-  struct stat status {};
-  return fstat(descriptor, &status) == 0 && (!S_ISCHR(status.st_mode) || isatty(descriptor) != 0);
+  const std::optional<platform::file_status> status = platform::status_of(descriptor);
+  return status && status->kind != platform::file_kind::keeps_nothing;
 }
 
 // Where the run's text goes, settled before anything is printed. The outcome, the errors and
@@ -57,14 +54,14 @@ struct consoles {
 // `-` is standard output whatever that is.
 bool output_is(const char* name, int descriptor) {
   const bool dash_for_standard_output =
-      std::string_view(name) == STANDARD_STREAM_NAME && descriptor == STDOUT_FILENO;
+      std::string_view(name) == STANDARD_STREAM_NAME && descriptor == platform::STANDARD_OUTPUT;
   return names_descriptor(name, descriptor) &&
          (dash_for_standard_output || keeps_bytes(descriptor));
 }
 
 consoles consoles_for(const char* output_name) {
-  const bool into_output = output_is(output_name, STDOUT_FILENO);
-  const bool into_error = output_is(output_name, STDERR_FILENO);
+  const bool into_output = output_is(output_name, platform::STANDARD_OUTPUT);
+  const bool into_error = output_is(output_name, platform::STANDARD_ERROR);
   return {into_output ? (into_error ? nullptr : stderr) : stdout, into_error ? nullptr : stderr};
 }
 
@@ -99,13 +96,14 @@ int refuse(const run_settings& settings, const consoles& console, messages::erro
 }
 
 // `--help` or `--version`: the text, and a failure where it could not be written.
-int print_information(information asked, const closed_standard_streams& closed) {
+int print_information(information asked, const platform::closed_standard_streams& closed) {
   if (asked == information::help) {
     std::fputs(messages::USAGE, stdout);
   } else {
     std::printf("%s%s\n", messages::VERSION_PREFIX, LZW12_VERSION_STRING);
   }
-  const int error = closed[STDOUT_FILENO] ? EBADF : (std::fflush(stdout) != 0 ? errno : 0);
+  const int error =
+      closed[platform::STANDARD_OUTPUT] ? EBADF : (std::fflush(stdout) != 0 ? errno : 0);
   if (error == 0 && std::ferror(stdout) == 0) {
     return EXIT_SUCCEEDED;
   }
@@ -117,15 +115,25 @@ int print_information(information asked, const closed_standard_streams& closed) 
 // Whether `name` stands for a standard stream the command was started without: `-` for
 // `dash_stream`, or a name that reaches any closed one.
 bool names_closed_stream(const std::string& name, int dash_stream,
-                         const closed_standard_streams& closed) {
+                         const platform::closed_standard_streams& closed) {
   return name == STANDARD_STREAM_NAME ? closed.at(static_cast<std::size_t>(dash_stream))
-                                      : reaches_closed_stream(name.c_str(), closed);
+                                      : platform::reaches_closed_stream(name.c_str(), closed);
 }
 
 file_handle open_input(const std::string& name) {
-  return file_handle(name == STANDARD_STREAM_NAME
-                         ? fdopen(fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0), "rb")
-                         : std::fopen(name.c_str(), "rb"));
+  const int descriptor = name == STANDARD_STREAM_NAME
+                             ? platform::duplicate(platform::STANDARD_INPUT)
+                             : platform::open_for_reading(name.c_str());
+  if (descriptor < 0) {
+    return nullptr;
+  }
+  file_handle input(platform::stream_over(descriptor, "rb"));
+  if (!input) {
+    const int error = errno;
+    platform::close_descriptor(descriptor);
+    errno = error;
+  }
+  return input;
 }
 
 // Runs the operation from `input` into the opened output and closes the output; true when
@@ -154,7 +162,7 @@ int report(const run_settings& settings, const consoles& console, const output_c
   } else {
     keep_output();
   }
-  close(claim.descriptor);
+  platform::close_descriptor(claim.descriptor);
   if (!ok) {
     const std::string& name =
         why.where == failure::side::output ? settings.output_name : settings.input_name;
@@ -173,7 +181,7 @@ int report(const run_settings& settings, const consoles& console, const output_c
 } // namespace
 
 int run_front_end(int argument_count, const char* const* arguments) {
-  const closed_standard_streams closed = open_missing_standard_streams();
+  const platform::closed_standard_streams closed = platform::open_missing_standard_streams();
   set_console_buffering();
   run_settings settings = read_command_line(argument_count, arguments);
   if (settings.asked != information::none) {
@@ -190,7 +198,7 @@ int run_front_end(int argument_count, const char* const* arguments) {
                   messages::REASON_UNKNOWN_OPERATION);
   }
   const char* const input_name = settings.input_name.c_str();
-  if (names_closed_stream(settings.input_name, STDIN_FILENO, closed)) {
+  if (names_closed_stream(settings.input_name, platform::STANDARD_INPUT, closed)) {
     return refuse(settings, console, messages::CANNOT_OPEN, input_name, std::strerror(EBADF));
   }
   const file_handle input = open_input(settings.input_name);
@@ -198,7 +206,7 @@ int run_front_end(int argument_count, const char* const* arguments) {
     return refuse(settings, console, messages::CANNOT_OPEN, input_name, std::strerror(errno));
   }
   const char* const output_name = settings.output_name.c_str();
-  if (names_closed_stream(settings.output_name, STDOUT_FILENO, closed)) {
+  if (names_closed_stream(settings.output_name, platform::STANDARD_OUTPUT, closed)) {
     return refuse(settings, console, messages::CANNOT_OPEN, output_name, std::strerror(EBADF));
   }
   opened_output output;
@@ -207,7 +215,7 @@ int run_front_end(int argument_count, const char* const* arguments) {
     endings_held held;
     output = open_output(output_name, input.get(), held);
     if (output.outcome == output_opening::opened) {
-      take_back_on_signal(output.claim);
+      take_back_on_ending(output.claim);
     }
   }
   if (output.outcome == output_opening::is_input) {

@@ -1,17 +1,16 @@
-// interruption: taking back what a run wrote, when it fails or a signal ends it.
+// interruption: taking back what a run wrote, when it fails or an ending event ends it.
 //
 // The compressed format has no length, so a cut output cannot be told from a whole one. A run
 // takes back only what it wrote: the regular file it wrote is cut back, through its own
 // descriptor, to the length it had when the run began to write, and it is removed only when
-// the run created it and its path still leads to it. When SIGINT, SIGTERM, SIGHUP
-// or SIGPIPE ends a run, that is done with the ending signals blocked, and the process then
-// ends by the first of them. A signal that was ignored when the command started stays ignored.
+// the run created it and its path still leads to it. When an ending event (platform.h) ends a
+// run, that is done with further events held, and the process then ends by the first of them.
 #pragma once
 
-#include <csignal>
-#include <sys/types.h>
-
+#include <cstdint>
 #include <string>
+
+#include "platform.h"
 
 namespace lzw12 {
 
@@ -22,35 +21,38 @@ namespace lzw12 {
 struct output_claim {
   int descriptor = -1; // a descriptor of the output's own, kept open for the whole run
   bool regular = false;
-  off_t start_length = 0;
+  std::uint64_t start_length = 0;
   std::string created_path; // empty when the run created no file
-  dev_t device = 0;
-  ino_t inode = 0;
+  platform::file_identity identity;
 };
 
-// While one lives, the ending signals wait: the output is created and its claim armed under
-// one, so that a signal in between finds the claim to take back.
+// While one lives, ending events wait: the output is created and its claim armed under one,
+// so that an event in between finds the claim to take back.
 class endings_held {
 public:
-  endings_held();
-  ~endings_held();
+  endings_held() { platform::hold_ending_events(); }
+  ~endings_held() { release(); }
   endings_held(const endings_held&) = delete;
   endings_held& operator=(const endings_held&) = delete;
   endings_held(endings_held&&) = delete;
   endings_held& operator=(endings_held&&) = delete;
   // Lets them through before the end of its life.
-  void release();
+  void release() {
+    if (holding_) {
+      platform::release_ending_events();
+      holding_ = false;
+    }
+  }
 
 private:
-  sigset_t before_{};
   bool holding_ = true;
 };
 
-// From now on, an ending signal takes back `claim` (which must outlive keep_output) before
-// the process ends.
-void take_back_on_signal(const output_claim& claim);
+// From now on, an ending event takes back `claim` (which must outlive keep_output) before the
+// process ends.
+void take_back_on_ending(const output_claim& claim);
 
-// The operation has run: no signal takes anything back any more.
+// The operation has run: no ending event takes anything back any more.
 void keep_output();
 
 // Takes back `claim` now, for a run that failed.

@@ -1,0 +1,101 @@
+// platform: every call the command makes into the operating system, in the command's own
+// terms. platform_posix.cpp and platform_windows.cpp are its two sides; nothing else in the
+// front end knows which one it runs on.
+//
+// Files are C runtime descriptors on both sides (a Windows handle sits behind each), and
+// names are UTF-8. Calls that fail leave their reason in errno.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace lzw12::platform {
+
+inline constexpr int STANDARD_INPUT = 0;
+inline constexpr int STANDARD_OUTPUT = 1;
+inline constexpr int STANDARD_ERROR = 2;
+
+// A file as the system tells one from another, whatever name or link reached it.
+struct file_identity {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  friend bool operator==(const file_identity&, const file_identity&) = default;
+};
+
+enum class file_kind { regular, terminal, keeps_nothing, other };
+
+struct file_status {
+  file_kind kind = file_kind::other;
+  file_identity identity;
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;    // in the system's own units; equal while unchanged
+  std::uint32_t read_write = 0; // a regular file's read and write permission bits
+};
+
+// The open file behind `descriptor`, or the file `name` leads to.
+[[nodiscard]] std::optional<file_status> status_of(int descriptor);
+[[nodiscard]] std::optional<file_status> status_of(const char* name);
+
+// For each of standard input, output and error, whether it was closed at start.
+using closed_standard_streams = std::array<bool, 3>;
+
+// Opens the null device on each standard stream that is closed, so that a file opened later
+// cannot take its number and receive the console text; says which were closed.
+closed_standard_streams open_missing_standard_streams();
+
+// Whether `name` reaches one of the streams that were closed (`/dev/stdout`, `/dev/fd/0` and
+// the like), which then stand for nothing a run could read or write.
+[[nodiscard]] bool reaches_closed_stream(const char* name, const closed_standard_streams& closed);
+
+// Standard input and output carry data in binary; console text keeps the system's line breaks.
+void set_binary(int descriptor);
+[[nodiscard]] bool is_terminal(int descriptor);
+
+// A descriptor of its own on the same open file, not inherited by programs the run starts.
+[[nodiscard]] int duplicate(int descriptor);
+void close_descriptor(int descriptor);
+// A binary stream over `descriptor`, which it then owns.
+[[nodiscard]] std::FILE* stream_over(int descriptor, const char* mode);
+
+[[nodiscard]] int open_for_reading(const char* name);
+// Reads what is there, up to `block.size()` bytes: 0 at the end, -1 on a failure.
+[[nodiscard]] std::ptrdiff_t read_some(int descriptor, std::span<std::byte> block);
+// Where reading stands in a regular file.
+[[nodiscard]] std::int64_t position(int descriptor);
+
+// The path of the file `name` leads to through symbolic links: `name` itself when it is no
+// link. Through a link that leads nowhere, that is where a file opened for writing is made.
+[[nodiscard]] std::string link_target(const char* name);
+// Makes a new file at `path` for writing, with `read_write` permissions under the umask; fails
+// (EEXIST) where something is there already.
+[[nodiscard]] int create_new(const char* path, std::uint32_t read_write);
+// Opens `name` for writing without cutting it, making it where it is gone meanwhile.
+[[nodiscard]] int open_for_writing(const char* name, std::uint32_t read_write);
+// The read and write permission bits for a new file when the input is no regular file.
+inline constexpr std::uint32_t EVERYONE_READ_WRITE = 0666;
+
+// Cuts the file on `descriptor` back to `length` bytes (false on a failure), and removes
+// `path` only while it still leads to `identity` by itself, not through a link. Both may run
+// as a run ends on an ending event, so they call only what the system allows there.
+bool cut_back(int descriptor, std::uint64_t length);
+void remove_if_still(const char* path, const file_identity& identity);
+
+// From now on, an ending event (an interrupting signal, Ctrl-C, Ctrl-Break, a closed console)
+// runs `cleanup` once, with further events held, then ends the process as that event ends
+// it. An event that was ignored when the command started stays ignored.
+void on_ending_event(void (*cleanup)());
+
+// Ending events wait from hold_ending_events() until release_ending_events(), which lets
+// any that came meanwhile through; one hold at a time.
+void hold_ending_events();
+void release_ending_events();
+
+// The process's exit code for a status of the command: -1 is 255 on both sides.
+[[nodiscard]] int exit_code(int status);
+
+} // namespace lzw12::platform

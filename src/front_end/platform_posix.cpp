@@ -1,0 +1,240 @@
+// The POSIX side of the platform seam.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <utility>
+
+#include "platform.h"
+
+namespace lzw12::platform {
+
+namespace {
+
+constexpr mode_t READ_WRITE_BITS = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
+// Links followed before the search for the file a name leads to gives up, as the system's own
+// limit on links in a path does.
+constexpr int MOST_LINKS_FOLLOWED = 40;
+constexpr std::array ENDING_SIGNALS{SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+file_status status_from(const struct stat& status, bool terminal) {
+  file_status result;
+  if (S_ISREG(status.st_mode)) {
+    result.kind = file_kind::regular;
+  } else if (terminal) {
+    result.kind = file_kind::terminal;
+  } else if (S_ISCHR(status.st_mode)) {
+    result.kind = file_kind::keeps_nothing; // a device such as /dev/null
+  }
+  result.identity = {static_cast<std::uint64_t>(status.st_dev),
+                     static_cast<std::uint64_t>(status.st_ino)};
+  result.size = static_cast<std::uint64_t>(status.st_size);
+  constexpr std::int64_t NANOSECONDS = 1000000000;
+  result.modified =
+      static_cast<std::int64_t>(status.st_mtim.tv_sec) * NANOSECONDS + status.st_mtim.tv_nsec;
+  result.read_write = static_cast<std::uint32_t>(status.st_mode & READ_WRITE_BITS);
+  return result;
+}
+
+// Whether `name` leads to the file on `descriptor` through the descriptor itself, as the
+// system's links to a process's descriptors do: the name is found while the descriptor is
+// open and not while it is closed. The descriptor is closed only for that look, and its file
+// comes back under the same number.
+bool reaches_through(const char* name, int descriptor) {
+  struct stat found {};
+  if (stat(name, &found) != 0) {
+    return false;
+  }
+  const int kept = fcntl(descriptor, F_DUPFD_CLOEXEC, STANDARD_ERROR + 1);
+  if (kept < 0) {
+    return false;
+  }
+  close(descriptor);
+  const bool found_without = stat(name, &found) == 0;
+  dup2(kept, descriptor);
+  close(kept);
+  return !found_without;
+}
+
+sigset_t ending_signal_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal_number : ENDING_SIGNALS) {
+    sigaddset(&set, signal_number);
+  }
+  return set;
+}
+
+// Set once, before the handlers that read them are installed.
+void (*ending_cleanup)() = nullptr; // NOLINT(*-avoid-non-const-global-variables)
+sigset_t mask_before_hold;          // NOLINT(*-avoid-non-const-global-variables)
+
+// Runs with every ending signal blocked (the action's mask), so a second one cannot cut the
+// cleanup short; then only this one is let through, with its default action, which ends the
+// process by it.
+extern "C" void end_by_signal(int signal_number) {
+  ending_cleanup();
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(signal_number, &fallback, nullptr);
+  sigset_t this_one;
+  sigemptyset(&this_one);
+  sigaddset(&this_one, signal_number);
+  sigprocmask(SIG_UNBLOCK, &this_one, nullptr);
+  raise(signal_number);
+}
+
+} // namespace
+
+std::optional<file_status> status_of(int descriptor) {
+  struct stat status {};
+  if (fstat(descriptor, &status) != 0) {
+    return std::nullopt;
+  }
+  return status_from(status, isatty(descriptor) != 0);
+}
+
+std::optional<file_status> status_of(const char* name) {
+  struct stat status {};
+  if (stat(name, &status) != 0) {
+    return std::nullopt;
+  }
+  return status_from(status, false);
+}
+
+closed_standard_streams open_missing_standard_streams() {
+  closed_standard_streams closed{};
+  for (int descriptor = STANDARD_INPUT; descriptor <= STANDARD_ERROR; ++descriptor) {
+    if (fcntl(descriptor, F_GETFD) == -1 && errno == EBADF) {
+      // The lowest free number is taken, which is this one: the lower ones are open by now.
+      open("/dev/null", O_RDWR);
+      closed.at(static_cast<std::size_t>(descriptor)) = true;
+    }
+  }
+  return closed;
+}
+
+bool reaches_closed_stream(const char* name, const closed_standard_streams& closed) {
+  for (int descriptor = STANDARD_INPUT; descriptor <= STANDARD_ERROR; ++descriptor) {
+    if (closed.at(static_cast<std::size_t>(descriptor)) && reaches_through(name, descriptor)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void set_binary(int /*descriptor*/) {}
+
+bool is_terminal(int descriptor) {
+  return isatty(descriptor) != 0;
+}
+
+int duplicate(int descriptor) {
+  return fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+}
+
+void close_descriptor(int descriptor) {
+  close(descriptor);
+}
+
+std::FILE* stream_over(int descriptor, const char* mode) {
+  return fdopen(descriptor, mode);
+}
+
+int open_for_reading(const char* name) {
+  return open(name, O_RDONLY | O_CLOEXEC);
+}
+
+std::ptrdiff_t read_some(int descriptor, std::span<std::byte> block) {
+  for (;;) {
+    const ssize_t got = read(descriptor, block.data(), block.size());
+    if (got >= 0 || errno != EINTR) {
+      return got;
+    }
+  }
+}
+
+std::int64_t position(int descriptor) {
+  return lseek(descriptor, 0, SEEK_CUR);
+}
+
+std::string link_target(const char* name) {
+  std::string path = name;
+  for (int followed = 0; followed < MOST_LINKS_FOLLOWED; ++followed) {
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+      return path;
+    }
+    std::string target(static_cast<std::size_t>(status.st_size) + 1, '\0');
+    const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+    if (length < 0 || static_cast<std::size_t>(length) >= target.size()) {
+      return path;
+    }
+    target.resize(static_cast<std::size_t>(length));
+    // A relative target is found from the link's own directory.
+    const std::size_t directory_end = path.rfind('/');
+    if (target.starts_with('/') || directory_end == std::string::npos) {
+      path = std::move(target);
+    } else {
+      path.resize(directory_end + 1);
+      path += target;
+    }
+  }
+  return path;
+}
+
+int create_new(const char* path, std::uint32_t read_write) {
+  return open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+              static_cast<mode_t>(read_write) & READ_WRITE_BITS);
+}
+
+int open_for_writing(const char* name, std::uint32_t read_write) {
+  return open(name, O_WRONLY | O_CREAT | O_CLOEXEC,
+              static_cast<mode_t>(read_write) & READ_WRITE_BITS);
+}
+
+bool cut_back(int descriptor, std::uint64_t length) {
+  return ftruncate(descriptor, static_cast<off_t>(length)) == 0;
+}
+
+void remove_if_still(const char* path, const file_identity& identity) {
+  struct stat named {};
+  if (lstat(path, &named) == 0 && !S_ISLNK(named.st_mode) &&
+      static_cast<std::uint64_t>(named.st_dev) == identity.volume &&
+      static_cast<std::uint64_t>(named.st_ino) == identity.index) {
+    unlink(path);
+  }
+}
+
+void on_ending_event(void (*cleanup)()) {
+  ending_cleanup = cleanup;
+  struct sigaction action {};
+  action.sa_handler = end_by_signal;
+  action.sa_mask = ending_signal_set();
+  for (const int signal_number : ENDING_SIGNALS) {
+    struct sigaction previous {};
+    sigaction(signal_number, nullptr, &previous);
+    if (previous.sa_handler != SIG_IGN) {
+      sigaction(signal_number, &action, nullptr);
+    }
+  }
+}
+
+void hold_ending_events() {
+  const sigset_t ending = ending_signal_set();
+  sigprocmask(SIG_BLOCK, &ending, &mask_before_hold);
+}
+
+void release_ending_events() {
+  sigprocmask(SIG_SETMASK, &mask_before_hold, nullptr);
+}
+
+int exit_code(int status) {
+  return status;
+}
+
+} // namespace lzw12::platform
