@@ -17,7 +17,7 @@ void replay(const std::filesystem::path& file) {
   const std::vector<std::uint8_t> content{std::istreambuf_iterator<char>(in),
                                           std::istreambuf_iterator<char>()};
   LLVMFuzzerTestOneInput(content.data(), content.size());
-  std::printf("replayed %s (%zu bytes)\n", file.c_str(), content.size());
+  std::printf("replayed %s (%zu bytes)\n", file.string().c_str(), content.size());
 }
 
 } // namespace

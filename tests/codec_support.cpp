@@ -4,8 +4,13 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 namespace lzw12::testing {
 
@@ -13,18 +18,30 @@ namespace {
 
 template <typename Operation> codec_run run(Operation operation, const bytes& input) {
   const file_handle in = file_holding(input);
-  const file_handle out(std::tmpfile());
-  char* progress_text = nullptr;
-  std::size_t progress_size = 0;
-  std::FILE* progress = open_memstream(&progress_text, &progress_size);
-  codec_run outcome{operation(in.get(), out.get(), progress, nullptr), content_of(out.get()), {}};
-  std::fclose(progress);
-  outcome.progress.assign(progress_text, progress_size);
-  std::free(progress_text);
+  const file_handle out = scratch_file();
+  const file_handle progress = scratch_file();
+  codec_run outcome{
+      operation(in.get(), out.get(), progress.get(), nullptr), content_of(out.get()), {}};
+  const bytes text = content_of(progress.get());
+  outcome.progress.assign(text.begin(), text.end());
   return outcome;
 }
 
 } // namespace
+
+file_handle scratch_file() {
+#if defined(_WIN32)
+  // Windows makes tmpfile()'s files in the drive's root, where a user may not write: this one
+  // goes to the temporary folder, and "D" removes it once it is closed.
+  static unsigned made = 0;
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() /
+      ("lzw12-test-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++made));
+  return file_handle(_wfopen(path.c_str(), L"w+bD"));
+#else
+  return file_handle(std::tmpfile());
+#endif
+}
 
 bytes content_of(std::FILE* file) {
   std::rewind(file);
@@ -37,7 +54,7 @@ bytes content_of(std::FILE* file) {
 }
 
 file_handle file_holding(const bytes& content) {
-  file_handle file(std::tmpfile());
+  file_handle file = scratch_file();
   if (!content.empty()) {
     std::fwrite(content.data(), 1, content.size(), file.get());
   }

@@ -14,6 +14,8 @@
 
 namespace lzw12::testing {
 
+// An empty file to write and read back, removed once it is closed.
+file_handle scratch_file();
 // A temporary file holding `content`, positioned at its start.
 file_handle file_holding(const bytes& content);
 // Everything in `file`, read from its start.

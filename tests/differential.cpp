@@ -163,7 +163,7 @@ public:
     if (failure_.empty()) {
       return true;
     }
-    std::printf("FAILED %s: %s\n", file.c_str(), failure_.c_str());
+    std::printf("FAILED %s: %s\n", file.string().c_str(), failure_.c_str());
     return false;
   }
 

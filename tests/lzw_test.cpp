@@ -107,16 +107,14 @@ TEST(progress, compression_shows_a_line_per_kilobyte_read) {
 }
 
 TEST(progress, counts_beyond_32_bits_print_whole) {
-  char* text = nullptr;
-  std::size_t size = 0;
-  std::FILE* console = open_memstream(&text, &size);
-  print_progress_line(console, "compressed", 4'294'967'297ULL);
-  print_progress_line(console, "decompressed", 12'345'678'901'234ULL);
-  std::fclose(console);
+  const file_handle console = scratch_file();
+  print_progress_line(console.get(), "compressed", 4'294'967'297ULL);
+  print_progress_line(console.get(), "decompressed", 12'345'678'901'234ULL);
+  const bytes text = content_of(console.get());
   const std::string line_end(28, '\r');
-  EXPECT_EQ(std::string(text, size), "4294967297 Kb compressed..." + line_end +
-                                         "12345678901234 Kb decompressed..." + line_end);
-  std::free(text);
+  EXPECT_EQ(std::string(text.begin(), text.end()), "4294967297 Kb compressed..." + line_end +
+                                                       "12345678901234 Kb decompressed..." +
+                                                       line_end);
 }
 
 TEST(progress, decompression_shows_a_line_per_682_codes_after_the_first) {
@@ -214,6 +212,9 @@ TEST(faults, a_compressed_file_cut_anywhere_gives_a_prefix_of_the_input) {
 
 // The operation fails, and says on which side and why.
 TEST(faults, a_failing_input_or_output_fails_the_operation) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows opens no directory as a stream and has no /dev/full";
+#endif
   const bytes plain = seeded_bytes(5000, 1);
   const bytes compressed = run_compress(plain).output;
   using operation_type = status (*)(std::FILE*, std::FILE*, std::FILE*, failure*);
@@ -221,7 +222,7 @@ TEST(faults, a_failing_input_or_output_fails_the_operation) {
                                                            {decompress_stream, &compressed}};
   for (const auto& [operation, input] : cases) {
     const file_handle directory(std::fopen(".", "rb"));
-    const file_handle sink(std::tmpfile());
+    const file_handle sink = scratch_file();
     failure why;
     EXPECT_EQ(operation(directory.get(), sink.get(), nullptr, &why), STATUS_FAILED);
     EXPECT_EQ(why.where, failure::side::input);

@@ -45,7 +45,15 @@ __extension__ typedef unsigned long long lzw12_uint64;
 #define LZW12_VERSION_STRING                                                                       \
   LZW12_QUOTE(LZW12_VERSION_MAJOR.LZW12_VERSION_MINOR.LZW12_VERSION_PATCH)
 
-#if defined(__GNUC__)
+/* On Windows the DLL exports the API and its users import it; LZW12_STATIC (which the static
+ * library's CMake target and pkg-config file give) links it in from the static library. */
+#if defined(_WIN32) && defined(LZW12_BUILDING_DLL)
+#define LZW12_API __declspec(dllexport)
+#elif defined(_WIN32) && !defined(LZW12_STATIC)
+#define LZW12_API __declspec(dllimport)
+#elif defined(_WIN32)
+#define LZW12_API
+#elif defined(__GNUC__)
 #define LZW12_API __attribute__((visibility("default")))
 #else
 #define LZW12_API

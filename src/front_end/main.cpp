@@ -1,6 +1,16 @@
+#include <string>
+#include <vector>
+
 #include "front_end.h"
 #include "platform.h"
 
 int main(int argc, char** argv) {
-  return lzw12::platform::exit_code(lzw12::run_front_end(argc, argv));
+  const std::vector<std::string> arguments = lzw12::platform::arguments(argc, argv);
+  std::vector<const char*> pointers;
+  pointers.reserve(arguments.size());
+  for (const std::string& argument : arguments) {
+    pointers.push_back(argument.c_str());
+  }
+  return lzw12::platform::exit_code(
+      lzw12::run_front_end(static_cast<int>(pointers.size()), pointers.data()));
 }

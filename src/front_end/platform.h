@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace lzw12::platform {
 
@@ -52,14 +53,16 @@ closed_standard_streams open_missing_standard_streams();
 // the like), which then stand for nothing a run could read or write.
 [[nodiscard]] bool reaches_closed_stream(const char* name, const closed_standard_streams& closed);
 
-// Standard input and output carry data in binary; console text keeps the system's line breaks.
-void set_binary(int descriptor);
+// The command line's arguments, as UTF-8.
+[[nodiscard]] std::vector<std::string> arguments(int count, char** given);
+
 [[nodiscard]] bool is_terminal(int descriptor);
 
 // A descriptor of its own on the same open file, not inherited by programs the run starts.
 [[nodiscard]] int duplicate(int descriptor);
 void close_descriptor(int descriptor);
-// A binary stream over `descriptor`, which it then owns.
+// A binary stream over `descriptor`, which it then owns; console text keeps the system's
+// line breaks.
 [[nodiscard]] std::FILE* stream_over(int descriptor, const char* mode);
 
 [[nodiscard]] int open_for_reading(const char* name);

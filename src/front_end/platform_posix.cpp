@@ -127,7 +127,9 @@ bool reaches_closed_stream(const char* name, const closed_standard_streams& clos
   return false;
 }
 
-void set_binary(int /*descriptor*/) {}
+std::vector<std::string> arguments(int count, char** given) {
+  return {given, given + count};
+}
 
 bool is_terminal(int descriptor) {
   return isatty(descriptor) != 0;

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# lzw12.exe run as a Windows user would, under wine: the format's bytes, a round trip of the
+# test data, console text with CR LF, the exit statuses, the output that is the input refused
+# under every alias Windows has (other case, a drive path, a hard link, a symbolic link), a
+# name beyond ASCII and a path beyond 260 characters, and - for the standard streams.
+# Usage: windows_command.sh RUNNER... -- PROGRAM TEST_DATA [HOST_PROGRAM]
+# With HOST_PROGRAM (a build of lzw12 for this machine), every stream is compared with its own.
+set -euo pipefail
+runner=()
+while [ "$1" != -- ]; do runner+=("$1"); shift; done
+shift
+program=$1 data=$2 host=${3:-}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+failures=0
+fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
+run() { "${runner[@]}" "$program" "$@"; }
+
+# Exit status and standard output of one run.
+expect() {
+  local status=$1 output=$2
+  shift 2
+  local got=0
+  run "$@" >stdout 2>stderr || got=$?
+  [ "$got" = "$status" ] || fail "$*: exit status $got, not $status ($(cat stderr))"
+  [ "$(cat stdout)" = "$output" ] || fail "$*: printed $(od -c stdout | head -3)"
+}
+
+printf 'abababababab' >a.txt
+cr=$'\r'
+ok="Compressing finished successfully!$cr"
+expect 0 "$ok" -c a.txt a.lzw
+[ "$(od -An -tx1 a.lzw | tr -d ' \n')" = 612006002110014110 ] || fail "a.lzw: $(od -An -tx1 a.lzw)"
+expect 0 "Decompressing finished successfully!$cr" -d a.lzw back.txt
+cmp -s a.txt back.txt || fail "a.lzw decompressed to something else"
+
+for file in "$data"/*; do
+  name=$(basename "$file")
+  run -c "$file" "$name.lzw" >/dev/null 2>&1 || fail "$name: compressing"
+  run -d "$name.lzw" "$name.out" >/dev/null 2>&1 || fail "$name: decompressing"
+  cmp -s "$file" "$name.out" || fail "$name: not the same after a round trip"
+  if [ -n "$host" ] && [ -x "$host" ]; then
+    "$host" -c "$file" "$name.host" >/dev/null
+    cmp -s "$name.lzw" "$name.host" || fail "$name: a stream other than the host build's"
+  fi
+done
+
+expect 255 $'Enter the first letter of the operation (c - compressing; d - decompressing):Enter name of Input File:\r\nEnter name of Output File:\r\nError: can\'t recognize this operation!..\r' -x a.txt b
+expect 255 $'Error: can\'t open file with name missing!..\r' -c missing out
+printf 'a' >one
+expect 1 "Decompressing finished UNsuccessfully!$cr" -d one out
+
+# Never the input under another name, and nothing written to it.
+ln a.txt hard.txt
+ln -s a.txt link.txt
+for alias in A.TXT "Z:$(pwd | tr / '\\')\\a.txt" hard.txt link.txt; do
+  expect 255 "Error: output file with name $alias is the input file!..$cr" -c a.txt "$alias"
+done
+[ "$(cat a.txt)" = abababababab ] || fail "the input changed"
+
+cp a.txt 'grüße, ça va.txt'
+expect 0 "$ok" -c 'grüße, ça va.txt' 'grüße.lzw'
+cmp -s a.lzw 'grüße.lzw' || fail "a name beyond ASCII"
+
+long=$(printf 'd%.0s' $(seq 1 60))
+long="$long/$long/$long/$long/$long"
+mkdir -p "$long"
+cp a.txt "$long/x.txt"
+expect 0 "$ok" -c "$long/x.txt" "$long/x.lzw"
+cmp -s a.lzw "$long/x.lzw" || fail "a path of ${#long} characters"
+
+[ "$(run -c - - <a.txt 2>/dev/null | od -An -tx1 | tr -d ' \n')" = 612006002110014110 ] ||
+  fail "- for standard input and output"
+[ "$(run -d - - <a.lzw 2>/dev/null)" = abababababab ] || fail "- to decompress"
+
+[ "$failures" = 0 ] || exit 1
+echo "lzw12.exe under wine: bytes, round trips, statuses, aliases, names and - as on Linux"
