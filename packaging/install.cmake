@@ -1,4 +1,5 @@
-# Install rules and Debian packages, split as Debian splits a library:
+# Install rules, and the packages: on Windows one zip, laid out as Windows users expect;
+# elsewhere Debian packages, split as Debian splits a library:
 #   lzw12          the command, its man page (gzipped)
 #   liblzw12-1     the shared library, under its SONAME
 #   liblzw12-dev   headers, the static library, the unversioned link, CMake and pkg-config files
@@ -9,18 +10,11 @@ set(lzw12_runtime_package liblzw12-${PROJECT_VERSION_MAJOR})
 set(lzw12_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/lzw12)
 
 install(TARGETS lzw12 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT command)
-# The man page takes its version from the project's, which the C header sets.
-configure_file(man/lzw12.1.in lzw12.1 @ONLY)
-add_custom_command(OUTPUT lzw12.1.gz
-  COMMAND gzip -9 -n -c ${CMAKE_CURRENT_BINARY_DIR}/lzw12.1 > lzw12.1.gz
-  DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/lzw12.1
-  COMMENT "Compressing the man page")
-add_custom_target(lzw12_man_page ALL DEPENDS lzw12.1.gz)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lzw12.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
-  COMPONENT command)
-
+# A DLL goes beside the program, its import library with the static one.
 install(TARGETS lzw12_shared EXPORT lzw12_targets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development)
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 install(TARGETS lzw12_static EXPORT lzw12_targets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 install(DIRECTORY include/lzw12 DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
@@ -36,6 +30,30 @@ file(RELATIVE_PATH lzw12_pc_to_prefix /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig 
 configure_file(packaging/lzw12.pc.in lzw12.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lzw12.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
   COMPONENT development)
+
+set(CPACK_PACKAGE_NAME lzw12)
+set(CPACK_PACKAGE_VENDOR "lzw12 developers")
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
+if(WIN32)
+  # The licence and the manual (the README, as text) at the top of the zip.
+  install(FILES LICENSE DESTINATION . COMPONENT command)
+  install(FILES README.md DESTINATION . RENAME README.txt COMPONENT command)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME lzw12-${PROJECT_VERSION}-windows-x86_64)
+  set(CPACK_STRIP_FILES ON)
+  include(CPack)
+  return()
+endif()
+
+# The man page takes its version from the project's, which the C header sets.
+configure_file(man/lzw12.1.in lzw12.1 @ONLY)
+add_custom_command(OUTPUT lzw12.1.gz
+  COMMAND gzip -9 -n -c ${CMAKE_CURRENT_BINARY_DIR}/lzw12.1 > lzw12.1.gz
+  DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/lzw12.1
+  COMMENT "Compressing the man page")
+add_custom_target(lzw12_man_page ALL DEPENDS lzw12.1.gz)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lzw12.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+  COMPONENT command)
 
 # Debian policy: each package carries the copyright file and the changelog in its own
 # documentation folder.
@@ -77,12 +95,9 @@ if(LZW12_DEBIAN_SYMBOLS)
   list(APPEND lzw12_control_files ${CMAKE_CURRENT_BINARY_DIR}/debian/symbols)
 endif()
 
-set(CPACK_PACKAGE_NAME lzw12)
 # Empty, so that each package's own description gives its synopsis.
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "")
-set(CPACK_PACKAGE_VENDOR "lzw12 developers")
 set(CPACK_PACKAGE_CONTACT "lzw12 developers <maintainers@users.noreply.c-seed-39e23d7b.example>")
-set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL command runtime development)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

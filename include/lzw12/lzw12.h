@@ -45,8 +45,8 @@ __extension__ typedef unsigned long long lzw12_uint64;
 #define LZW12_VERSION_STRING                                                                       \
   LZW12_QUOTE(LZW12_VERSION_MAJOR.LZW12_VERSION_MINOR.LZW12_VERSION_PATCH)
 
-/* On Windows the DLL exports the API and its users import it; LZW12_STATIC (which the static
- * library's CMake target and pkg-config file give) links it in from the static library. */
+/* On Windows the DLL exports the API and its users import it; LZW12_STATIC, which the static
+ * library's CMake target gives its users, links it in from the static library instead. */
 #if defined(_WIN32) && defined(LZW12_BUILDING_DLL)
 #define LZW12_API __declspec(dllexport)
 #elif defined(_WIN32) && !defined(LZW12_STATIC)
