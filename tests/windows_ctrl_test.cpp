@@ -1,0 +1,121 @@
+// On Windows, Ctrl-C and Ctrl-Break in the middle of a run take its output back, as a signal
+// does on Linux, and the run ends as Windows reports an interrupted console program. The test
+// makes a console of its own, starts the command on it with a pipe for its input, and sends the
+// event to every program on that console but itself.
+// Usage: lzw12_windows_ctrl_test PROGRAM
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr DWORD INTERRUPTED_EXIT = 0xC000013A; // STATUS_CONTROL_C_EXIT
+constexpr DWORD TIME_LIMIT_MS = 20000;
+
+// The test's own answer to the events it sends: it goes on.
+BOOL WINAPI go_on(DWORD /*event*/) {
+  return TRUE;
+}
+
+enum class outcome { taken_back, not_taken_back, not_sent };
+
+// Runs `program -c - out`, feeds it, sends `event` while it waits for more; taken_back when the
+// run ended by the event and took `out` back: removed, or cut back to nothing if it was there.
+outcome interrupted_run(const std::string& program, DWORD event, bool out_existed) {
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  HANDLE input_read = nullptr;
+  HANDLE input_write = nullptr;
+  if (CreatePipe(&input_read, &input_write, &inherited, 0) == 0) {
+    return outcome::not_taken_back;
+  }
+  SetHandleInformation(input_write, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input_read;
+  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  std::string command = "\"" + program + "\" -c - out";
+  PROCESS_INFORMATION child{};
+  // Ctrl-Break goes to a process group: the command's own. Ctrl-C can only go to all.
+  const bool breaking = event == CTRL_BREAK_EVENT;
+  const BOOL started =
+      CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE,
+                     breaking ? CREATE_NEW_PROCESS_GROUP : 0, nullptr, nullptr, &startup, &child);
+  CloseHandle(input_read);
+  if (started == 0) {
+    std::printf("cannot start %s: %lu\n", program.c_str(), GetLastError());
+    CloseHandle(input_write);
+    return outcome::not_taken_back;
+  }
+  // Less than the pipe holds after the command's first read, so that the run waits for more.
+  std::vector<char> data(std::size_t{1} << 15);
+  for (std::size_t index = 0; index < data.size(); ++index) {
+    data[index] = static_cast<char>(index * 7 + index / 13);
+  }
+  DWORD written = 0;
+  WriteFile(input_write, data.data(), static_cast<DWORD>(data.size()), &written, nullptr);
+  // The command reads what it was given and waits for more: then it is certainly running.
+  Sleep(500);
+  const BOOL sent = GenerateConsoleCtrlEvent(event, breaking ? child.dwProcessId : 0);
+  const DWORD waited = WaitForSingleObject(child.hProcess, sent != 0 ? TIME_LIMIT_MS : 0);
+  DWORD code = 0;
+  GetExitCodeProcess(child.hProcess, &code);
+  if (waited != WAIT_OBJECT_0) {
+    TerminateProcess(child.hProcess, 1);
+  }
+  CloseHandle(input_write);
+  CloseHandle(child.hProcess);
+  CloseHandle(child.hThread);
+  WIN32_FILE_ATTRIBUTE_DATA out{};
+  const bool out_there = GetFileAttributesExA("out", GetFileExInfoStandard, &out) != 0;
+  const bool out_right =
+      out_existed ? out_there && out.nFileSizeLow == 0 && out.nFileSizeHigh == 0 : !out_there;
+  std::printf("event %lu: sent %d, ended %d with %lx, out %s\n", event, sent,
+              waited == WAIT_OBJECT_0, code, out_there ? "there" : "removed");
+  if (sent == 0) {
+    return outcome::not_sent;
+  }
+  return waited == WAIT_OBJECT_0 && code == INTERRUPTED_EXIT && out_right ? outcome::taken_back
+                                                                          : outcome::not_taken_back;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    return 2;
+  }
+  // A Unix path, as CTest gives it under wine, is on the drive wine maps to /.
+  std::string program = argv[1];
+  if (program.starts_with('/')) {
+    program = "Z:" + program;
+  }
+  // A console of the test's own, whose events reach the command; the test ignores them.
+  FreeConsole();
+  if (AllocConsole() == 0) {
+    std::printf("no console to send events on: %lu\n", GetLastError());
+    return 2;
+  }
+  // A handler rather than ignoring Ctrl-C outright, which the command would inherit.
+  SetConsoleCtrlHandler(go_on, TRUE);
+  DeleteFileA("out");
+  bool passed = interrupted_run(program, CTRL_C_EVENT, false) == outcome::taken_back;
+  DeleteFileA("out");
+  const outcome broken = interrupted_run(program, CTRL_BREAK_EVENT, false);
+  if (broken == outcome::not_sent) {
+    std::printf("Ctrl-Break not tested: this console sends it to no process group (wine)\n");
+  }
+  passed = passed && broken != outcome::not_taken_back;
+  // An output that was there is cut back to nothing, and stays.
+  HANDLE const old =
+      CreateFileA("out", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD written = 0;
+  WriteFile(old, "old content", 11, &written, nullptr);
+  CloseHandle(old);
+  passed = interrupted_run(program, CTRL_C_EVENT, true) == outcome::taken_back && passed;
+  DeleteFileA("out");
+  return passed ? 0 : 1;
+}
