@@ -1,7 +1,10 @@
-// Runs the built lzw12 as a child process, in a directory of the test's choosing.
+// Runs the built lzw12 as a child process, in a directory of the test's choosing: through
+// POSIX processes (child_process_posix.cpp) or CreateProcessW (child_process_windows.cpp).
 #pragma once
 
+#if !defined(_WIN32)
 #include <sys/types.h>
+#endif
 
 #include <array>
 #include <optional>
@@ -17,7 +20,7 @@ struct program_run {
 };
 
 // The program's command line up to its arguments: the program, behind the emulator that runs
-// it where it was built for another processor.
+// it where it was built for another processor (not on Windows, where the tests run beside it).
 std::vector<std::string> program_command();
 
 // `answers` is written to its standard input, which is then closed, or left open when
@@ -25,6 +28,7 @@ std::vector<std::string> program_command();
 program_run run_program(const std::string& directory, const std::vector<std::string>& arguments,
                         const std::string& answers = "", bool keep_input_open = false);
 
+#if !defined(_WIN32)
 // What the child gets as descriptors 0, 1 and 2: a descriptor of the test's, or CLOSED.
 inline constexpr int CLOSED = -1;
 using child_descriptors = std::array<int, 3>;
@@ -39,6 +43,7 @@ pid_t start_program(const std::string& directory, const std::vector<std::string>
 int wait_for(pid_t child);
 // Everything a descriptor gives until its writer closes it.
 std::string all_from(int descriptor);
+#endif
 
 void write_file(const std::string& path, const std::string& content);
 // The whole content of a file, or nothing when it does not exist.

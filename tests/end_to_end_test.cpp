@@ -1,9 +1,7 @@
 // The lzw12 command run as a child process: standard output byte for byte, exit status, files.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -30,6 +28,19 @@ constexpr int REFUSED = 255; // -1 as the system keeps it
 
 const std::string PLAIN = "abababababab";
 const std::string PACKED("\x61\x20\x06\x00\x21\x10\x01\x41\x10", 9);
+
+// Console text as the program prints it: with CR LF on Windows.
+std::string console(const std::string& text) {
+#if defined(_WIN32)
+  std::string lines;
+  for (const char character : text) {
+    lines += character == '\n' ? std::string("\r\n") : std::string(1, character);
+  }
+  return lines;
+#else
+  return text;
+#endif
+}
 
 std::string cannot_open(const std::string& name) {
   return "Error: can't open file with name " + name + "!..\n";
@@ -58,13 +69,18 @@ class command : public ::testing::TestWithParam<command_case> {};
 
 TEST_P(command, prints_exits_and_writes_as_expected) {
   const command_case& c = GetParam();
+#if defined(_WIN32)
+  if (std::find(c.arguments.begin(), c.arguments.end(), "/dev/full") != c.arguments.end()) {
+    GTEST_SKIP() << "Windows has no /dev/full (wine lends its own)";
+  }
+#endif
   const scratch_directory directory;
   for (const auto& [name, content] : c.before) {
     write_file(directory.file(name), content.value());
   }
   const program_run run = run_program(directory.path(), c.arguments, c.answers);
   ASSERT_TRUE(run.exited);
-  EXPECT_EQ(run.output, c.output);
+  EXPECT_EQ(run.output, console(c.output));
   EXPECT_EQ(run.exit_status, c.exit_status);
   for (const auto& [name, content] : c.after) {
     EXPECT_EQ(read_file(directory.file(name)), content) << name;
@@ -279,11 +295,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(command_errors, the_output_never_overwrites_the_input_through_a_link) {
   const scratch_directory directory;
   write_file(directory.file("a.txt"), PLAIN);
-  ASSERT_EQ(link(directory.file("a.txt").c_str(), directory.file("hard").c_str()), 0);
-  ASSERT_EQ(symlink("a.txt", directory.file("soft").c_str()), 0);
+  std::filesystem::create_hard_link(directory.file("a.txt"), directory.file("hard"));
+  // Where the test cannot make a symbolic link (mingw's runtime under wine), windows_command.sh
+  // makes one outside.
+  std::error_code no_symbolic_link;
+  std::filesystem::create_symlink("a.txt", directory.file("soft"), no_symbolic_link);
   for (const std::string name : {"hard", "soft"}) {
+    if (name == "soft" && no_symbolic_link) {
+      continue;
+    }
     const program_run run = run_program(directory.path(), {"-c", "a.txt", name});
-    EXPECT_EQ(run.output, names_the_input(name));
+    EXPECT_EQ(run.output, console(names_the_input(name)));
     EXPECT_EQ(run.exit_status, REFUSED);
     EXPECT_EQ(read_file(directory.file("a.txt")), PLAIN);
   }
@@ -312,17 +334,21 @@ TEST(command_errors, reads_nothing_past_the_answers) {
   for (const open_input_case& c : cases) {
     const program_run run = run_program(directory.path(), c.arguments, c.answers, true);
     ASSERT_TRUE(run.exited) << c.answers;
-    EXPECT_EQ(run.output, c.output);
+    EXPECT_EQ(run.output, console(c.output));
     EXPECT_EQ(run.exit_status, c.exit_status);
   }
 }
 
 TEST(command_names, names_of_a_thousand_characters_and_more) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the test's own file calls take no path of 260 characters or more on "
+                  "Windows; windows_command.sh gives the program one";
+#endif
   const scratch_directory directory;
   std::string deep;
   for (int level = 0; level < 6; ++level) {
     deep += std::string(200, static_cast<char>('a' + level)) + "/";
-    ASSERT_EQ(mkdir(directory.file(deep).c_str(), 0700), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(directory.file(deep)));
   }
   const std::string plain = deep + std::string(250, 'p');
   const std::string packed = deep + std::string(250, 'q');
@@ -351,7 +377,7 @@ TEST(command_data, kinds_of_data_come_back_exactly) {
   const scratch_directory directory;
   std::vector<std::pair<std::string, std::string>> inputs;
   for (const auto& entry : std::filesystem::directory_iterator(LZW12_TEST_DATA)) {
-    inputs.emplace_back(entry.path().filename(), read_file(entry.path()).value());
+    inputs.emplace_back(entry.path().filename().string(), read_file(entry.path().string()).value());
   }
   generator64 random(15);
   for (const data_kind kind : {data_kind::sparse, data_kind::de_bruijn_pairs, data_kind::pairs_once,
@@ -367,11 +393,11 @@ TEST(command_data, kinds_of_data_come_back_exactly) {
     SCOPED_TRACE(name);
     write_file(directory.file("in"), content);
     const program_run compressed = run_program(directory.path(), {"-c", "in", "in.lzw"});
-    EXPECT_TRUE(ends_with(compressed.output, COMPRESSED_OK));
+    EXPECT_TRUE(ends_with(compressed.output, console(COMPRESSED_OK)));
     const bytes model = model_pack(model_encode(bytes(content.begin(), content.end())).codes);
     EXPECT_EQ(read_file(directory.file("in.lzw")), std::string(model.begin(), model.end()));
     const program_run restored = run_program(directory.path(), {"-d", "in.lzw", "out"});
-    EXPECT_TRUE(ends_with(restored.output, DECOMPRESSED_OK));
+    EXPECT_TRUE(ends_with(restored.output, console(DECOMPRESSED_OK)));
     EXPECT_TRUE(read_file(directory.file("out")) == content);
   }
 }
@@ -389,9 +415,9 @@ TEST(command_information, help_and_version_print_and_exit_with_0) {
   }
   const program_run version = run_program(directory.path(), {"--version"});
   EXPECT_EQ(version.exit_status, 0);
-  EXPECT_EQ(version.output, std::string("lzw12 ") + LZW12_VERSION_STRING + "\n");
+  EXPECT_EQ(version.output, console(std::string("lzw12 ") + LZW12_VERSION_STRING + "\n"));
   const program_run other = run_program(directory.path(), {"--helpx"});
-  EXPECT_EQ(other.output, DIALOGUE + UNKNOWN_OPERATION);
+  EXPECT_EQ(other.output, console(DIALOGUE + UNKNOWN_OPERATION));
   EXPECT_EQ(other.exit_status, REFUSED);
 }
 
@@ -402,7 +428,7 @@ TEST(command_names, a_dash_is_standard_input_or_output) {
   EXPECT_EQ(run_program(directory.path(), {"-d", "-", "-"}, PACKED).output, PLAIN);
   write_file(directory.file("-"), PLAIN);
   const program_run named = run_program(directory.path(), {"-c", "./-", "out"});
-  EXPECT_EQ(named.output, COMPRESSED_OK);
+  EXPECT_EQ(named.output, console(COMPRESSED_OK));
   EXPECT_EQ(read_file(directory.file("out")), PACKED);
 }
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -6,11 +7,9 @@
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments = lzw12::platform::arguments(argc, argv);
-  std::vector<const char*> pointers;
-  pointers.reserve(arguments.size());
-  for (const std::string& argument : arguments) {
-    pointers.push_back(argument.c_str());
-  }
+  std::vector<const char*> pointers(arguments.size());
+  std::transform(arguments.begin(), arguments.end(), pointers.begin(),
+                 [](const std::string& argument) { return argument.c_str(); });
   return lzw12::platform::exit_code(
       lzw12::run_front_end(static_cast<int>(pointers.size()), pointers.data()));
 }

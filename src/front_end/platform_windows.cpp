@@ -150,14 +150,14 @@ std::optional<file_status> status_of_handle(HANDLE handle) {
 }
 
 // Opens `name` with `access` as CreateFileW does, as a descriptor in binary mode.
-int open_descriptor(const char* name, DWORD access, DWORD disposition, int flags) {
+int open_descriptor(const char* name, DWORD access, DWORD disposition, DWORD special, int flags) {
   bool ok = false;
   const std::wstring path = wide_path(name, ok);
   if (!ok) {
     return -1;
   }
   HANDLE const handle = CreateFileW(path.c_str(), access, SHARE_ALL, nullptr, disposition,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+                                    FILE_ATTRIBUTE_NORMAL | special, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     set_errno_from_last_error();
     return -1;
@@ -280,7 +280,12 @@ std::FILE* stream_over(int descriptor, const char* mode) {
 }
 
 int open_for_reading(const char* name) {
-  return open_descriptor(name, GENERIC_READ, OPEN_EXISTING, _O_RDONLY);
+  const int descriptor = open_descriptor(name, GENERIC_READ, OPEN_EXISTING, 0, _O_RDONLY);
+  if (descriptor >= 0 || errno != EACCES) {
+    return descriptor;
+  }
+  // A folder opens, as on POSIX, and fails as it is read.
+  return open_descriptor(name, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, _O_RDONLY);
 }
 
 std::ptrdiff_t read_some(int descriptor, std::span<std::byte> block) {
@@ -289,6 +294,11 @@ std::ptrdiff_t read_some(int descriptor, std::span<std::byte> block) {
   // A pipe whose writer has gone reads as the end.
   if (got < 0 && GetLastError() == ERROR_BROKEN_PIPE) {
     return 0;
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (got < 0 && GetFileInformationByHandle(handle_of(descriptor), &information) != 0 &&
+      (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    errno = EISDIR;
   }
   return got;
 }
@@ -302,11 +312,11 @@ std::string link_target(const char* name) {
 }
 
 int create_new(const char* path, std::uint32_t /*read_write*/) {
-  return open_descriptor(path, GENERIC_WRITE | DELETE, CREATE_NEW, _O_WRONLY);
+  return open_descriptor(path, GENERIC_WRITE | DELETE, CREATE_NEW, 0, _O_WRONLY);
 }
 
 int open_for_writing(const char* name, std::uint32_t /*read_write*/) {
-  return open_descriptor(name, GENERIC_WRITE, OPEN_ALWAYS, _O_WRONLY);
+  return open_descriptor(name, GENERIC_WRITE, OPEN_ALWAYS, 0, _O_WRONLY);
 }
 
 bool cut_back(int descriptor, std::uint64_t length) {
