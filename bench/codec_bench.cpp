@@ -1,5 +1,6 @@
 // The library in process, per input file: MB/s of uncompressed data in both directions,
-// through the one-shot forms, memory to memory.
+// through the one-shot forms, memory to memory, and through the streaming API into fresh
+// memory of the size the output needs (the bound when compressing), the one-shot forms' floor.
 // Files come from the directory named by LZW12_CORPUS (the environment variable, or the
 // LZW12_BENCH_CORPUS cache variable of the build); where neither names one, from a generated
 // mix of text-like and binary data.
@@ -11,8 +12,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <random>
+#include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "lzw12/lzw12.hpp"
@@ -62,6 +66,8 @@ std::vector<named_input> load_inputs() {
   if (inputs.empty()) {
     inputs.push_back({"generated_mix", generated_mix()});
   }
+  // Long strings, where the output is tiny next to the input.
+  inputs.push_back({"zeros", bytes(std::size_t{16} << 20)});
   return inputs;
 }
 
@@ -76,6 +82,33 @@ void run_operation(benchmark::State& state, decltype(&lzw12::compress) operation
   bytes output;
   for (auto _ : state) {
     benchmark::DoNotOptimize(operation(source, output));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * plain_size));
+}
+
+// The streaming API into fresh, uninitialised memory of `room` bytes, as a caller that knows
+// the output's size would call it.
+template <typename Codec>
+void run_streaming(benchmark::State& state, const bytes& source, std::size_t room,
+                   std::size_t plain_size) {
+  for (auto _ : state) {
+    const std::unique_ptr<std::byte[]> output(new std::byte[room]);
+    Codec codec;
+    std::span<const std::byte> rest(source);
+    std::size_t filled = 0;
+    lzw12::step done{};
+    while (!rest.empty() && !lzw12::failed(done.outcome)) {
+      if constexpr (std::is_same_v<Codec, lzw12::encoder>) {
+        done = codec.compress(rest, {output.get() + filled, room - filled});
+      } else {
+        done = codec.decompress(rest, {output.get() + filled, room - filled});
+      }
+      filled += done.produced;
+      rest = rest.subspan(done.consumed);
+    }
+    filled += codec.finish({output.get() + filled, room - filled}).produced;
+    benchmark::DoNotOptimize(output.get());
+    benchmark::DoNotOptimize(filled);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * plain_size));
 }
@@ -97,6 +130,15 @@ int main(int argc, char** argv) {
         ("decompress/" + input.name).c_str(), [&input, packed, ratio](benchmark::State& state) {
           run_operation(state, lzw12::decompress, packed, input.data.size());
           state.SetLabel(ratio);
+        });
+    benchmark::RegisterBenchmark(
+        ("stream_compress/" + input.name).c_str(), [&input](benchmark::State& state) {
+          run_streaming<lzw12::encoder>(state, input.data, lzw12::compress_bound(input.data.size()),
+                                        input.data.size());
+        });
+    benchmark::RegisterBenchmark(
+        ("stream_decompress/" + input.name).c_str(), [&input, packed](benchmark::State& state) {
+          run_streaming<lzw12::decoder>(state, packed, input.data.size(), input.data.size());
         });
   }
   benchmark::Initialize(&argc, argv);

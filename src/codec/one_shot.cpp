@@ -1,5 +1,7 @@
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -10,7 +12,9 @@ namespace lzw12 {
 
 namespace {
 
-// Decoded output grows by this much at a time: the decoder gives what fits and goes on.
+// Decoded output grows by this much at a time, each step zeroed and written at once; the
+// vector's capacity doubles beneath, so the copies cost about the output's size in all.
+// Decoding into memory never zeroed would save the zeroing only to pay for a copy at the end.
 constexpr std::size_t DECODE_GROWTH = std::size_t{1} << 16;
 
 } // namespace
@@ -32,30 +36,33 @@ unsigned version_number() {
   return LZW12_VERSION_NUMBER;
 }
 
-// Both forms build their result apart and move it into `output` at the end, so the input may
-// be the output's own bytes.
+// Both forms build their result apart and put it into `output` at the end, so the input may be
+// the output's own bytes.
 result compress(std::span<const std::byte> input, std::vector<std::byte>& output) {
-  // The bound leaves room for every code, so each call takes all it is given; an input whose
-  // bound does not fit in memory's sizes has no room to go to.
+  // An input whose bound does not fit in memory's sizes has no room to go to.
   const std::size_t bound = compress_bound(input.size());
   if (bound == 0) {
     return result::output_full;
   }
-  std::vector<std::byte> packed(bound);
+  // Room for every code, so each call takes all it is given, and never zeroed: the pages the
+  // output does not reach are never touched, and copying the output out costs less than
+  // zeroing the bound would.
+  const auto packed = std::make_unique_for_overwrite<std::byte[]>(bound);
+  const std::span<std::byte> room(packed.get(), bound);
   encoder packer;
   std::size_t filled = 0;
   step done{};
   while (!input.empty() && done.outcome == result::ok) {
-    done = packer.compress(input, std::span(packed).subspan(filled));
+    done = packer.compress(input, room.subspan(filled));
     filled += done.produced;
     input = input.subspan(done.consumed);
     if (done.outcome == result::ok && done.consumed == 0 && done.produced == 0) {
       return result::output_full; // nothing moved: no room for what is held back
     }
   }
-  done = packer.finish(std::span(packed).subspan(filled));
-  packed.resize(filled + done.produced);
-  output = std::move(packed);
+  done = packer.finish(room.subspan(filled));
+  filled += done.produced;
+  output.assign(packed.get(), packed.get() + filled);
   return done.outcome;
 }
 
