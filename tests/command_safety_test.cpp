@@ -92,6 +92,16 @@ bytes random_data(std::size_t size) {
   return random_bytes(random, size);
 }
 
+// `blocks` full blocks of the single byte 'a', packed.
+bytes full_blocks_of_a(int blocks) {
+  std::vector<code> codes;
+  for (int block = 0; block < blocks; ++block) {
+    codes.insert(codes.end(), BLOCK_CODES - 1, 'a');
+    codes.push_back(RESET_CODE);
+  }
+  return pack_codes(codes);
+}
+
 enum class ending { interrupt, terminate, hang_up, closed_console };
 
 struct interruption_case {
@@ -111,9 +121,10 @@ class interrupted_run : public ::testing::TestWithParam<interruption_case> {};
 TEST_P(interrupted_run, leaves_no_output_file) {
   const interruption_case& c = GetParam();
   const scratch_directory directory;
-  // Enough for some progress to pass the console's buffer, too little to fill the pipe.
-  const bytes plain = random_data(1 << 18);
-  const bytes data = std::string(c.operation) == "-c" ? plain : run_compress(plain).output;
+  // Enough for some progress to pass the console's buffer, too little to fill the pipe; a
+  // stream that stays whole when it is fed again and again, so that a run goes on until the
+  // console is gone.
+  const bytes data = std::string(c.operation) == "-c" ? random_data(1 << 18) : full_blocks_of_a(64);
   pipe_ends input;
   pipe_ends console;
   const pid_t child = start_program(directory.path(), {c.operation, "/dev/stdin", "out"},
@@ -393,16 +404,6 @@ TEST(output_names_input, a_name_swapped_for_a_link_to_the_input_never_truncates_
   swapper.join();
   EXPECT_EQ(round, ROUNDS) << "the input was truncated";
   EXPECT_EQ(read_file(directory.file("a.txt")), PLAIN);
-}
-
-// `blocks` full blocks of the single byte 'a', packed.
-bytes full_blocks_of_a(int blocks) {
-  std::vector<code> codes;
-  for (int block = 0; block < blocks; ++block) {
-    codes.insert(codes.end(), BLOCK_CODES - 1, 'a');
-    codes.push_back(RESET_CODE);
-  }
-  return pack_codes(codes);
 }
 
 // `lzw12 <operation> /dev/stdin /dev/full`, reading what the test writes to `input`, its

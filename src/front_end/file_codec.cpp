@@ -17,10 +17,12 @@ namespace lzw12 {
 
 namespace {
 
-constexpr std::size_t READ_BYTES = std::size_t{64} * 1024;
+// A pipe on either side is widened to this, and reads and writes come in blocks that fill it.
+constexpr std::size_t PIPE_BYTES = std::size_t{1} << 20;
+constexpr std::size_t READ_BYTES = PIPE_BYTES;
 // Room for all a read compresses to, so one call takes it all.
 constexpr std::size_t COMPRESSED_ROOM = READ_BYTES / 2 * 3 + 64;
-constexpr std::size_t DECOMPRESSED_ROOM = std::size_t{256} * 1024;
+constexpr std::size_t DECOMPRESSED_ROOM = PIPE_BYTES;
 constexpr std::uint64_t BYTES_PER_KILOBYTE = 1024;
 // 682 codes of 12 bits are 8,184 bits: about one kilobyte of compressed input.
 constexpr std::uint64_t CODES_PER_KILOBYTE = 682;
@@ -34,6 +36,11 @@ template <std::size_t OUTPUT_BYTES> struct buffers {
   alignas(PAGE_BYTES) std::array<std::byte, READ_BYTES> input;
   alignas(PAGE_BYTES) std::array<std::byte, OUTPUT_BYTES> output;
 };
+
+void widen_pipes(std::FILE* input, std::FILE* output) {
+  platform::widen_if_pipe(fileno(input), PIPE_BYTES);
+  platform::widen_if_pipe(fileno(output), PIPE_BYTES);
+}
 
 // Reads the next block of `input` through its descriptor: the bytes read, none at the end of
 // the input. A failed read ends the input too, and is noted in `why`.
@@ -100,6 +107,7 @@ void check_unchanged(const input_extent& extent, std::uint64_t taken, failure& f
 
 status compress_stream(std::FILE* input, std::FILE* output, std::FILE* progress, failure* why) {
   const auto room = std::make_unique<buffers<COMPRESSED_ROOM>>();
+  widen_pipes(input, output);
   encoder packer;
   progress_meter meter(progress, "compressed");
   const input_extent extent(input);
@@ -134,6 +142,7 @@ status compress_stream(std::FILE* input, std::FILE* output, std::FILE* progress,
 
 status decompress_stream(std::FILE* input, std::FILE* output, std::FILE* progress, failure* why) {
   const auto room = std::make_unique<buffers<DECOMPRESSED_ROOM>>();
+  widen_pipes(input, output);
   decoder unpacker;
   progress_meter meter(progress, "decompressed");
   const input_extent extent(input);

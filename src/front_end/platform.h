@@ -65,6 +65,10 @@ void close_descriptor(int descriptor);
 // line breaks.
 [[nodiscard]] std::FILE* stream_over(int descriptor, const char* mode);
 
+// A pipe's buffer made as large as `bytes` where the system allows it, so that a writer and a
+// reader on two processors seldom wait for each other; anything else is left as it is.
+void widen_if_pipe(int descriptor, std::size_t bytes);
+
 [[nodiscard]] int open_for_reading(const char* name);
 // Reads what is there, up to `block.size()` bytes: 0 at the end, -1 on a failure.
 [[nodiscard]] std::ptrdiff_t read_some(int descriptor, std::span<std::byte> block);

@@ -147,6 +147,19 @@ std::FILE* stream_over(int descriptor, const char* mode) {
   return fdopen(descriptor, mode);
 }
 
+void widen_if_pipe(int descriptor, std::size_t bytes) {
+#if defined(F_SETPIPE_SZ)
+  struct stat status {};
+  if (fstat(descriptor, &status) == 0 && S_ISFIFO(status.st_mode)) {
+    // Refused beyond the system's limit for a user: the pipe stays as it was.
+    [[maybe_unused]] const int size = fcntl(descriptor, F_SETPIPE_SZ, static_cast<int>(bytes));
+  }
+#else
+  static_cast<void>(descriptor);
+  static_cast<void>(bytes);
+#endif
+}
+
 int open_for_reading(const char* name) {
   return open(name, O_RDONLY | O_CLOEXEC);
 }

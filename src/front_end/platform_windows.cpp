@@ -279,6 +279,10 @@ std::FILE* stream_over(int descriptor, const char* mode) {
   return _fdopen(descriptor, mode);
 }
 
+void widen_if_pipe(int /*descriptor*/, std::size_t /*bytes*/) {
+  // A Windows pipe's buffer is set when it is made, by whoever makes it.
+}
+
 int open_for_reading(const char* name) {
   const int descriptor = open_descriptor(name, GENERIC_READ, OPEN_EXISTING, 0, _O_RDONLY);
   if (descriptor >= 0 || errno != EACCES) {
