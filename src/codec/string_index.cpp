@@ -106,8 +106,14 @@ const std::uint8_t* string_index::select(const std::uint8_t* next, const std::ui
   return next;
 }
 
-// Long runs: two bytes at a time where the pair cache knows them, else one, the string found
-// at home tested first. An entry defined here also enters its pair, from the string before.
+// Long runs: eight bytes at a time where the jump cache knows them, two where the pair cache
+// does, else one, the string found at home tested first. An entry defined here also enters its
+// pair, from the string before; a walk eight bytes on from where it last knew its string
+// enters that jump.
+//
+//   anchor: a string, and where the bytes after it begin
+//     |-------- eight bytes --------|
+//   anchor_at                     next   --> jumps_[home(anchor, bytes)] = {bytes, anchor, current}
 const std::uint8_t* string_index::go_far(const std::uint8_t* next, const std::uint8_t* const stop,
                                          position& at) {
   std::uint32_t link = at.link;
@@ -117,7 +123,38 @@ const std::uint8_t* string_index::go_far(const std::uint8_t* next, const std::ui
   // The current string's prefix and last byte, when known, for the pairs.
   std::uint32_t parent = NO_PARENT;
   std::uint32_t parent_byte = 0;
+  std::uint32_t anchor = link ^ last_byte;
+  const std::uint8_t* anchor_at = next;
   while (next != stop) {
+    if (static_cast<std::size_t>(stop - next) >= JUMP_BYTES) {
+      const std::uint32_t current = link ^ last_byte;
+      std::uint64_t bytes = 0;
+      std::memcpy(&bytes, next, JUMP_BYTES);
+      const jump& known = jumps_[jump_home(current, bytes)];
+      if (known.key == jump_key(current) && known.bytes == bytes) {
+        parent = known.before;
+        parent_byte = next[JUMP_BYTES - 1];
+        link = known.to;
+        last_byte = 0;
+        next += JUMP_BYTES;
+        anchor = link;
+        anchor_at = next;
+        continue;
+      }
+    }
+    if (static_cast<std::size_t>(next - anchor_at) >= JUMP_BYTES) {
+      // Eight bytes on from the anchor, one by one or in pairs, with no string ended: the jump.
+      const std::uint32_t current = link ^ last_byte;
+      if (next - anchor_at == JUMP_BYTES && parent != NO_PARENT) {
+        std::uint64_t bytes = 0;
+        std::memcpy(&bytes, anchor_at, JUMP_BYTES);
+        jumps_[jump_home(anchor, bytes)] = {bytes, jump_key(anchor),
+                                            static_cast<std::uint16_t>(current),
+                                            static_cast<std::uint16_t>(parent)};
+      }
+      anchor = current;
+      anchor_at = next;
+    }
     if (stop - next >= 2) {
       const std::uint32_t current = link ^ last_byte;
       const std::uint32_t first = next[0];
@@ -159,6 +196,9 @@ const std::uint8_t* string_index::go_far(const std::uint8_t* next, const std::ui
       *codes++ = static_cast<std::uint16_t>(current);
       ++next_code;
       parent = NO_PARENT;
+      // The byte alone is the new string, which is known from here on.
+      anchor = byte;
+      anchor_at = next;
     } else {
       parent = current;
       parent_byte = byte;

@@ -22,12 +22,18 @@
 //   +--------+--+-------------+----------+
 //
 // A pair, in the pair cache: the string `prefix` followed by `first` is `middle`, and `middle`
-// followed by `second` is `code`; the block number keeps earlier blocks' pairs from matching.
+// followed by `second` is `code`; the block number keeps earlier blocks' pairs and jumps from
+// matching. A jump, in the jump cache: the string `from` followed by eight bytes is `to`, and
+// `before` is `to` without its last byte.
 //
 //    63  60 59    52 51    40 39   32 31    24 23     12 11     0
 //   +------+--------+--------+-------+--------+---------+--------+
 //   | 0000 | block  | prefix | first | second | middle  |  code  |
 //   +------+--------+--------+-------+--------+---------+--------+
+//
+//   +---------------------------+-----------------------+--------+--------+
+//   | the eight bytes (64 bits) | block << 12 | from    |   to   | before |
+//   +---------------------------+-----------------------+--------+--------+
 #pragma once
 
 #include <algorithm>
@@ -51,7 +57,8 @@ public:
   // without a branch. Where nearly every byte extends the string (long runs) or nearly every
   // byte ends it (compressed or random data), a branch nearly always goes the same way:
   // `going_far` and `ending` do only the work of the outcome at hand, and test for the likely
-  // one first; `going_far` also steps two bytes at a time through the pair cache.
+  // one first; `going_far` also steps eight bytes at a time through the jump cache where it
+  // knows them, and two through the pair cache.
   enum class matching { selecting, going_far, ending };
   const std::uint8_t* extend(matching mode, const std::uint8_t* next, const std::uint8_t* end,
                              code& w, std::uint16_t*& codes);
@@ -71,6 +78,7 @@ public:
     block_ = (block_ + 1) & BLOCK_MASK;
     if (block_ == 0) {
       pairs_.fill(0);
+      jumps_.fill({});
       block_ = 1;
     }
   }
@@ -172,11 +180,34 @@ private:
   }
   static_assert(TABLE_CAPACITY < (1U << PAIR_BITS));
 
+  // The jump cache serves `go_far` on strings that go on for many bytes: a walk that goes
+  // eight bytes on from a string it knows enters the jump, over whatever its slot held, and
+  // the next walk that comes by with the same eight bytes takes them in one step. A jump is
+  // entered only from entries that stay for the rest of the block, so taking it is the same
+  // as taking its eight bytes one by one.
+  struct jump {
+    std::uint64_t bytes;
+    std::uint32_t key; // block << CODE_BITS | from; 0 when free, as the block is never 0
+    std::uint16_t to;
+    std::uint16_t before;
+  };
+  static constexpr int JUMP_BITS = 12;
+  static constexpr std::size_t JUMP_BYTES = 8;
+  static constexpr std::uint64_t JUMP_MULTIPLIER = 0x9E3779B97F4A7C15ULL;
+  [[nodiscard]] std::uint32_t jump_key(std::uint32_t from) const {
+    return block_ << CODE_BITS | from;
+  }
+  static std::uint32_t jump_home(std::uint32_t from, std::uint64_t bytes) {
+    return static_cast<std::uint32_t>((bytes * JUMP_MULTIPLIER) >> (64 - JUMP_BITS)) ^ from;
+  }
+  static_assert(TABLE_CAPACITY <= (1U << JUMP_BITS));
+
   code next_code_ = FIRST_NEW_CODE;
   std::array<std::uint32_t, SLOT_COUNT + 1> slots_{};                 // and the spare slot
   std::array<std::uint32_t, std::size_t{1} << CODE_BITS> far_keys_{}; // by code
   std::uint32_t block_ = 1;
   std::array<std::uint64_t, std::size_t{1} << PAIR_BITS> pairs_{};
+  std::array<jump, std::size_t{1} << JUMP_BITS> jumps_{};
 };
 
 } // namespace lzw12
