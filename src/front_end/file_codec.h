@@ -21,8 +21,8 @@ struct file_closer {
 using file_handle = std::unique_ptr<std::FILE, file_closer>;
 
 // Why an operation failed: on which side, with the errno of the call that failed there, or 0
-// and `problem` when the input changed while it was read or (`stream`) was read whole but is
-// not a stream of codes.
+// and `problem` when the input changed while it was read or (`stream`) is not a stream of
+// codes.
 struct failure {
   enum class side { none, input, stream, output };
   side where = side::none;

@@ -5,7 +5,7 @@
 // by another name, the same pipe) is written through that descriptor as it is, so the shell's
 // `>` or `>>` decides. Any other name is created if it does not exist; an existing file is
 // opened without truncation, and only once the open descriptor is known not to be the input
-// (same device and inode, whatever name or link led to it) is a regular one truncated. A new
+// (the same file, whatever name or link led to it) is a regular one truncated. A new
 // file gets the input's read and write permissions (under the umask) when the input is a
 // regular file, so a private file's compressed copy stays private; an existing one keeps its
 // own.
