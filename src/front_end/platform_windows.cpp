@@ -191,9 +191,21 @@ BOOL WINAPI end_by_event(DWORD event) {
   if (command_thread != nullptr) {
     SuspendThread(command_thread);
   }
-  ending_cleanup();
+  if (ending_cleanup != nullptr) {
+    ending_cleanup();
+  }
   TerminateProcess(GetCurrentProcess(), INTERRUPTED_EXIT);
   return TRUE;
+}
+
+// The handler, from the first hold on: an event that comes while the output is created then
+// waits for the hold's end, as a blocked signal does on POSIX.
+void watch_ending_events() {
+  if (command_thread == nullptr) {
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &command_thread,
+                    THREAD_SUSPEND_RESUME, FALSE, 0);
+    SetConsoleCtrlHandler(end_by_event, TRUE);
+  }
 }
 
 } // namespace
@@ -357,14 +369,11 @@ void remove_if_still(const char* path, const file_identity& identity) {
 
 void on_ending_event(void (*cleanup)()) {
   ending_cleanup = cleanup;
-  if (command_thread == nullptr) {
-    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &command_thread,
-                    THREAD_SUSPEND_RESUME, FALSE, 0);
-  }
-  SetConsoleCtrlHandler(end_by_event, TRUE);
+  watch_ending_events();
 }
 
 void hold_ending_events() {
+  watch_ending_events();
   AcquireSRWLockExclusive(&endings_lock);
 }
 
