@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -243,15 +245,15 @@ TEST(split_points, are_found_and_a_new_decoder_goes_on_from_them) {
   EXPECT_TRUE(before == whole);
 }
 
-// The bound in an integer twice as wide as size_t, where nothing can wrap: one code per byte,
-// one per 3,840 bytes and one to spare, at 12 bits each.
+// The bound in an integer twice as wide as size_t, where nothing can wrap: one code per byte
+// and one per 3,840 bytes (at least one code), at 12 bits each.
 #if SIZE_MAX > UINT32_MAX
 __extension__ using wide_size = unsigned __int128;
 #else
 using wide_size = std::uint64_t;
 #endif
 wide_size wide_bound(std::size_t size) {
-  const wide_size codes = wide_size{size} + size / 3840 + 1;
+  const wide_size codes = std::max<wide_size>(wide_size{size} + size / 3840, 1);
   return (codes * 12 + 7) / 8;
 }
 
@@ -273,7 +275,20 @@ TEST(one_shot, the_bound_is_exact_up_to_the_largest_size) {
     EXPECT_TRUE(expected > SIZE_MAX ? bound == 0 : bound == expected) << size << ": " << bound;
     EXPECT_EQ(lzw12_compress_bound(size), bound) << size;
   }
-  EXPECT_EQ(compress_bound(400000000), 600156251U);
+  EXPECT_EQ(compress_bound(400000000), 600156249U);
+}
+
+// Inputs in which no pair of bytes repeats need a code for every byte: they reach the bound.
+TEST(one_shot, the_bound_is_reached_where_no_pair_repeats) {
+  for (const char* name : {"pairs-once-61445.bin", "pairs-once-148898.bin"}) {
+    std::ifstream file(std::string(LZW12_TEST_DATA) + "/" + name, std::ios::binary);
+    const std::string content(std::istreambuf_iterator<char>(file), {});
+    ASSERT_FALSE(content.empty()) << name;
+    const auto* const start = reinterpret_cast<const std::byte*>(content.data());
+    std::vector<std::byte> packed;
+    ASSERT_EQ(compress(std::span(start, content.size()), packed), result::ok) << name;
+    EXPECT_EQ(packed.size(), compress_bound(content.size())) << name;
+  }
 }
 
 // An input whose bound is 0 fails at once, before a byte of it is read.
