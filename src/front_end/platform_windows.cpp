@@ -30,7 +30,6 @@ constexpr UINT INTERRUPTED_EXIT = 0xC000013A; // STATUS_CONTROL_C_EXIT
 constexpr std::size_t LONGEST_PATH = 32768;
 // Below this, a path needs no \\?\ in front.
 constexpr std::size_t SHORT_PATH = MAX_PATH - 12;
-constexpr std::uint64_t HUNDRED_NANOSECONDS_PER_SECOND = 10000000;
 constexpr std::uint32_t READ_ONLY_BITS = 0444;
 constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
