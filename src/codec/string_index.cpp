@@ -126,8 +126,8 @@ const std::uint8_t* string_index::go_far(const std::uint8_t* next, const std::ui
   std::uint32_t anchor = link ^ last_byte;
   const std::uint8_t* anchor_at = next;
   while (next != stop) {
+    const std::uint32_t current = link ^ last_byte;
     if (static_cast<std::size_t>(stop - next) >= JUMP_BYTES) {
-      const std::uint32_t current = link ^ last_byte;
       std::uint64_t bytes = 0;
       std::memcpy(&bytes, next, JUMP_BYTES);
       const jump& known = jumps_[jump_home(current, bytes)];
@@ -144,7 +144,7 @@ const std::uint8_t* string_index::go_far(const std::uint8_t* next, const std::ui
     }
     if (static_cast<std::size_t>(next - anchor_at) >= JUMP_BYTES) {
       // Eight bytes on from the anchor, one by one or in pairs, with no string ended: the jump.
-      const std::uint32_t current = link ^ last_byte;
+      // A pair that steps past the eighth byte only moves the anchor on.
       if (next - anchor_at == JUMP_BYTES && parent != NO_PARENT) {
         std::uint64_t bytes = 0;
         std::memcpy(&bytes, anchor_at, JUMP_BYTES);
@@ -156,7 +156,6 @@ const std::uint8_t* string_index::go_far(const std::uint8_t* next, const std::ui
       anchor_at = next;
     }
     if (stop - next >= 2) {
-      const std::uint32_t current = link ^ last_byte;
       const std::uint32_t first = next[0];
       const std::uint32_t second = next[1];
       const std::uint64_t pair = pairs_[pair_home(current, first, second)];
@@ -170,7 +169,6 @@ const std::uint8_t* string_index::go_far(const std::uint8_t* next, const std::ui
       }
     }
     const std::uint32_t byte = *next++;
-    const std::uint32_t current = link ^ last_byte;
     const std::uint32_t home = computed_apart(BYTE_SHARES[byte] ^ last_byte) ^ link;
     lookup_end found{home, slots_[home], key_of(current, 0)};
     const std::uint32_t wanted = slot_of(found.key, 0);
