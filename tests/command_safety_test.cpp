@@ -302,10 +302,6 @@ child_run run_with_streams(const scratch_directory& directory,
   return run;
 }
 
-bool ends_with(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 // A standard stream the command was started without stands for nothing: `-` or a name that
 // reaches it cannot be opened, as with gzip, and no output is left; /dev/null itself still is
 // a file.
@@ -333,7 +329,7 @@ TEST_P(closed_stream, is_refused_when_named) {
                        c.output_closed ? CLOSED : STDOUT_FILENO);
   ASSERT_TRUE(WIFEXITED(run.wait_status));
   EXPECT_EQ(WEXITSTATUS(run.wait_status), c.exit_status);
-  EXPECT_TRUE(ends_with(run.standard_error, c.reason)) << run.standard_error;
+  EXPECT_TRUE(run.standard_error.ends_with(c.reason)) << run.standard_error;
   EXPECT_FALSE(std::filesystem::exists(directory.file("out")));
 }
 

@@ -385,19 +385,15 @@ TEST(command_data, kinds_of_data_come_back_exactly) {
     const bytes generated = generate(kind, random, 300000);
     inputs.emplace_back(name_of(kind), std::string(generated.begin(), generated.end()));
   }
-  const auto ends_with = [](const std::string& text, const std::string& end) {
-    return text.size() >= end.size() &&
-           text.compare(text.size() - end.size(), end.size(), end) == 0;
-  };
   for (const auto& [name, content] : inputs) {
     SCOPED_TRACE(name);
     write_file(directory.file("in"), content);
     const program_run compressed = run_program(directory.path(), {"-c", "in", "in.lzw"});
-    EXPECT_TRUE(ends_with(compressed.output, console(COMPRESSED_OK)));
+    EXPECT_TRUE(compressed.output.ends_with(console(COMPRESSED_OK)));
     const bytes model = model_pack(model_encode(bytes(content.begin(), content.end())).codes);
     EXPECT_EQ(read_file(directory.file("in.lzw")), std::string(model.begin(), model.end()));
     const program_run restored = run_program(directory.path(), {"-d", "in.lzw", "out"});
-    EXPECT_TRUE(ends_with(restored.output, console(DECOMPRESSED_OK)));
+    EXPECT_TRUE(restored.output.ends_with(console(DECOMPRESSED_OK)));
     EXPECT_TRUE(read_file(directory.file("out")) == content);
   }
 }

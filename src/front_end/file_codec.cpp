@@ -76,12 +76,11 @@ class input_extent {
 public:
   explicit input_extent(std::FILE* input)
       : descriptor_(fileno(input)), start_(platform::status_of(descriptor_)),
-        regular_(start_ && start_->kind == platform::file_kind::regular),
-        offset_(regular_ ? platform::position(descriptor_) : 0) {}
+        offset_(regular() ? platform::position(descriptor_) : 0) {}
 
   // Whether a regular input is still as it was, and ends where `taken` bytes took it.
   [[nodiscard]] bool unchanged_after(std::uint64_t taken) const {
-    if (!regular_) {
+    if (!regular()) {
       return true;
     }
     const std::optional<platform::file_status> end = platform::status_of(descriptor_);
@@ -90,9 +89,12 @@ public:
   }
 
 private:
+  [[nodiscard]] bool regular() const {
+    return start_ && start_->kind == platform::file_kind::regular;
+  }
+
   int descriptor_;
   std::optional<platform::file_status> start_;
-  bool regular_;
   std::int64_t offset_;
 };
 
