@@ -213,6 +213,10 @@ private:
         run_in_chunks(decoder_, &decoder::decompress, broken, chunking(random), chunking(random));
     expect(salvaged.outcome == verdict_of(model.verdict) && salvaged.output == model.output,
            "a damaged stream decoded as the model does");
+    const chunked_run salvaged_at_once = decompress_at_once(broken);
+    expect(salvaged_at_once.outcome == verdict_of(model.verdict) &&
+               salvaged_at_once.output == model.output,
+           "a damaged stream decoded at once as the model does");
 
     previous_ = input;
     previous_stream_ = expected;

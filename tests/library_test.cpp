@@ -299,8 +299,42 @@ TEST(one_shot, an_input_beyond_the_bound_fails_without_reading_it) {
   EXPECT_EQ(output, std::vector<std::byte>{std::byte{7}});
 }
 
-TEST(one_shot, input_may_be_the_output) {
+// Streams of long strings have their output sized before they are decoded: whatever ends
+// them, a cut, a code out of place or a code where only a reset may come, the one-shot form
+// gives what the model gives.
+TEST(one_shot, long_strings_decode_as_the_model_whatever_ends_them) {
+  const std::vector<code> whole = model_encode(bytes(10'000'000, 0)).codes;
+  const auto reset =
+      static_cast<std::size_t>(std::find(whole.begin(), whole.end(), RESET_CODE) - whole.begin());
+  ASSERT_LT(reset + 3, whole.size());
+  const auto changed = [&](std::size_t at, code value) {
+    std::vector<code> codes = whole;
+    codes[at] = value;
+    return codes;
+  };
+  const std::vector<std::vector<code>> streams = {
+      whole,
+      {whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(reset + 2)},
+      changed(1000, 4000),                // beyond the next entry
+      changed(reset, 5),                  // not a reset where the table is full
+      changed(reset + 1, FIRST_NEW_CODE), // an entry where a block starts
+      changed(reset + 2, RESET_CODE),     // a reset after the first code of a block
+  };
+  for (std::size_t i = 0; i < streams.size(); ++i) {
+    bytes packed = model_pack(streams[i]);
+    for (const std::size_t cut : {std::size_t{0}, std::size_t{1}}) {
+      packed.resize(packed.size() - cut);
+      const model_decoding model = model_decompress(packed);
+      const chunked_run once = decompress_at_once(packed);
+      EXPECT_TRUE(once.output == model.output) << i << ", cut " << cut;
+      EXPECT_EQ(once.outcome,
+                model.verdict == model_verdict::decoded ? result::ok : result::malformed)
+          << i << ", cut " << cut;
+    }
+  }
+}
 
+TEST(one_shot, input_may_be_the_output) {
   std::mt19937 random(8);
   const bytes plain = random_bytes(random, 50000);
   std::vector<std::byte> data(reinterpret_cast<const std::byte*>(plain.data()),

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,10 +14,58 @@ namespace lzw12 {
 
 namespace {
 
-// Decoded output grows by this much at a time, each step zeroed and written at once; the
-// vector's capacity doubles beneath, so the copies cost about the output's size in all.
-// Decoding into memory never zeroed would save the zeroing only to pay for a copy at the end.
+// Decoded output of unknown size grows by this much at a time, each step zeroed and written at
+// once; the vector's capacity doubles beneath, so the copies cost about the output's size.
 constexpr std::size_t DECODE_GROWTH = std::size_t{1} << 16;
+
+// Codes are sized a batch at a time; a batch whose strings are shorter than this on average
+// ends the sizing, which then costs about as much as the copies it would spare.
+constexpr std::size_t SIZING_BATCH_CODES = 1024;
+constexpr std::size_t LONG_STRING_BYTES = 16;
+
+// How many bytes `input` decodes to, up to its first fault, as the decoder reads it, from the
+// strings' lengths alone; 0 where the strings are found short. Only a capacity to reserve: the
+// decoder's own output is what counts.
+std::uint64_t long_strings_size(std::span<const std::byte> input) {
+  std::array<std::uint16_t, TABLE_CAPACITY> lengths; // NOLINT(*-member-init): set before read
+  std::fill_n(lengths.begin(), FIRST_NEW_CODE, std::uint16_t{1});
+  std::array<code, SIZING_BATCH_CODES> batch; // NOLINT(*-member-init): read only as filled
+  code_reader reader;
+  reader.supply(octets(input), input.size());
+  std::uint64_t total = 0;
+  code next_code = FIRST_NEW_CODE;
+  std::uint32_t previous_length = 0; // 0 where the next code starts a block
+  for (;;) {
+    const std::size_t count = reader.read_codes(batch.data(), batch.size());
+    if (count == 0) {
+      return total;
+    }
+    const std::uint64_t batch_start = total;
+    for (std::size_t i = 0; i < count; ++i) {
+      const code value = batch[i];
+      std::uint32_t length = 1;
+      if (previous_length == 0) {
+        if (value >= FIRST_NEW_CODE) {
+          return total;
+        }
+      } else if (value == RESET_CODE) {
+        next_code = FIRST_NEW_CODE;
+        previous_length = 0;
+        continue;
+      } else if (next_code == TABLE_CAPACITY || value > next_code) {
+        return total;
+      } else {
+        length = value < next_code ? lengths[value] : previous_length + 1;
+        lengths[next_code++] = static_cast<std::uint16_t>(previous_length + 1);
+      }
+      total += length;
+      previous_length = length;
+    }
+    if (count == batch.size() && total - batch_start < count * LONG_STRING_BYTES) {
+      return 0;
+    }
+  }
+}
 
 } // namespace
 
@@ -69,25 +118,36 @@ result compress(std::span<const std::byte> input, std::vector<std::byte>& output
 }
 
 result decompress(std::span<const std::byte> input, std::vector<std::byte>& output) {
+  // Where the strings are long the output's size is known first, so that its memory is never
+  // moved; either way it is zeroed a step at a time just before it is written, while the step
+  // is still in the cache.
   std::vector<std::byte> unpacked;
+  if (const std::uint64_t size = long_strings_size(input); size <= unpacked.max_size()) {
+    unpacked.reserve(static_cast<std::size_t>(size));
+  }
   decoder unpacker;
   std::size_t filled = 0;
-  const auto more_room = [&] {
-    unpacked.resize(filled + DECODE_GROWTH);
+  const auto rest = [&] {
+    if (filled == unpacked.size()) {
+      const std::size_t spare = unpacked.capacity() - filled;
+      unpacked.resize(filled + (spare == 0 ? DECODE_GROWTH : std::min(spare, DECODE_GROWTH)));
+    }
     return std::span(unpacked).subspan(filled);
   };
   step done{};
   // A call stops when the output is full or the input is taken; finish gives out the rest.
   while (!input.empty() && done.outcome == result::ok) {
-    done = unpacker.decompress(input, more_room());
+    done = unpacker.decompress(input, rest());
     filled += done.produced;
     input = input.subspan(done.consumed);
   }
   if (done.outcome == result::ok) {
-    do {
-      done = unpacker.finish(more_room());
+    done = unpacker.finish(std::span(unpacked).subspan(filled));
+    filled += done.produced;
+    while (done.outcome == result::output_full) {
+      done = unpacker.finish(rest());
       filled += done.produced;
-    } while (done.outcome == result::output_full);
+    }
   }
   unpacked.resize(filled);
   output = std::move(unpacked);
