@@ -87,8 +87,8 @@ const std::uint8_t* string_index::select(const std::uint8_t* next, const std::ui
     std::uint32_t key = key_of(current, 0);
     std::uint32_t found_link = link_half(slots_.data(), slot);
     const std::uint32_t found_key = slots_[slot] >> KEY_SHIFT;
-    // Another string is at home when the slot is in use (its link is never 0) and its key is
-    // not this one's. One branch, rarely taken.
+    // holds_another as one branch, rarely taken: on text whether the slot is in use is a
+    // surprise, and a branch on it alone would often be mispredicted.
     if (found_link * (found_key ^ key) != 0) [[unlikely]] {
       const lookup_end end = probe_on(slot, current, byte, next_code);
       slot = end.slot;
@@ -171,17 +171,14 @@ const std::uint8_t* string_index::go_far(const std::uint8_t* next, const std::ui
     const std::uint32_t byte = *next++;
     const std::uint32_t home = computed_apart(BYTE_SHARES[byte] ^ last_byte) ^ link;
     lookup_end found{home, slots_[home], key_of(current, 0)};
-    const std::uint32_t wanted = slot_of(found.key, 0);
-    // Found at home: this key, and a link of 256 or more, which tells a found string from a
-    // free slot even for the key (0, 0).
-    if (found.entry - (wanted + FIRST_NEW_CODE) < LINK_MASK + 1 - FIRST_NEW_CODE) [[likely]] {
+    if (found.entry != EMPTY && !holds_another(found)) [[likely]] { // found at home
       parent = current;
       parent_byte = byte;
       link = found.entry & LINK_MASK;
       last_byte = byte;
       continue;
     }
-    if ((found.entry - wanted) >> KEY_SHIFT != 0 && found.entry != EMPTY) {
+    if (holds_another(found)) {
       found = probe_on(home, current, byte, next_code);
     }
     if (found.entry == EMPTY) {
@@ -220,8 +217,7 @@ const std::uint8_t* string_index::end_strings(const std::uint8_t* next,
     const std::uint32_t current = link ^ last_byte;
     const std::uint32_t home = computed_apart(BYTE_SHARES[byte] ^ last_byte) ^ link;
     lookup_end found{home, slots_[home], key_of(current, 0)};
-    const std::uint32_t wanted = slot_of(found.key, 0);
-    if (found.entry != EMPTY && (found.entry - wanted) >> KEY_SHIFT != 0) {
+    if (holds_another(found)) {
       found = probe_on(home, current, byte, next_code);
     }
     if (found.entry == EMPTY) {

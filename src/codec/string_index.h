@@ -127,11 +127,6 @@ private:
   static constexpr std::uint32_t slot_of(std::uint32_t key, std::uint32_t link) {
     return key << KEY_SHIFT | link;
   }
-  static constexpr std::uint32_t FAR_KEY_MARK = 1U << (CODE_BITS + 8);
-  static constexpr std::uint32_t far_key_of(std::uint32_t prefix, std::uint32_t byte) {
-    return FAR_KEY_MARK | prefix << 8 | byte;
-  }
-
   // Where a lookup ends: the slot that holds the string, or the free slot it goes to, and
   // the slot's content and key.
   struct lookup_end {
@@ -139,6 +134,16 @@ private:
     std::uint32_t entry;
     std::uint32_t key;
   };
+  // Whether the slot a lookup read holds a string other than the one it looks for: in use (a
+  // slot not in use is 0 as a whole) and another key's. Rarely true.
+  static constexpr bool holds_another(const lookup_end& found) {
+    return found.entry != EMPTY && (found.entry - slot_of(found.key, 0)) >> KEY_SHIFT != 0;
+  }
+  static constexpr std::uint32_t FAR_KEY_MARK = 1U << (CODE_BITS + 8);
+  static constexpr std::uint32_t far_key_of(std::uint32_t prefix, std::uint32_t byte) {
+    return FAR_KEY_MARK | prefix << 8 | byte;
+  }
+
   // Enters the string looked up, at the free slot its lookup ended on, as `entry_code`.
   void enter(const lookup_end& end, std::uint32_t entry_code, std::uint32_t byte) {
     slots_[end.slot] = slot_of(end.key, link_of(entry_code, byte));
