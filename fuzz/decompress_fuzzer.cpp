@@ -1,7 +1,7 @@
 // Arbitrary bytes as a compressed stream: decoding must end with a verdict, never a crash, an
 // overrun or a leak, never write more than the codes can stand for, and give the same bytes
 // and verdict whatever the chunks it is handed (sizes drawn from the first bytes).
-#include "codec/lzw.h"
+#include "codec/string_table.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -17,8 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  "a verdict");
   // Each code stands for at most the longest string of the table.
   const std::size_t codes = rest.size() * 8 / CODE_BITS;
-  const std::size_t longest = TABLE_CAPACITY - FIRST_NEW_CODE + 1;
-  fuzzing::check(whole.output.size() <= codes * longest, "output bounded by the codes");
+  fuzzing::check(whole.output.size() <= codes * MAX_STRING_BYTES, "output bounded by the codes");
   const testing::chunked_run chunked =
       testing::run_in_chunks(fuzzing::fresh_decoder(), &decoder::decompress, rest,
                              std::move(input_sizes), std::move(output_sizes));

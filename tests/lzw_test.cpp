@@ -169,7 +169,8 @@ TEST_P(decoder_streams, decode_or_fail_safely) {
 }
 
 std::vector<code> full_block_then(code last) {
-  std::vector<code> codes(TABLE_CAPACITY - FIRST_NEW_CODE + 1, 'a'); // defines 256..4094
+  // A block but its RESET_CODE: each code after the first defines an entry, 256 to 4094.
+  std::vector<code> codes(BLOCK_CODES - 1, 'a');
   codes.push_back(last);
   return codes;
 }
@@ -187,9 +188,9 @@ INSTANTIATE_TEST_SUITE_P(
         stream_case{"code_above_next_free", {'a', 257}, result::malformed, "a"},
         // A full table takes nothing but RESET_CODE.
         stream_case{"code_after_full_table", full_block_then('a'), result::malformed,
-                    std::string(TABLE_CAPACITY - FIRST_NEW_CODE + 1, 'a')},
+                    std::string(BLOCK_CODES - 1, 'a')},
         stream_case{"reset_after_full_table", full_block_then(RESET_CODE), result::ok,
-                    std::string(TABLE_CAPACITY - FIRST_NEW_CODE + 1, 'a')},
+                    std::string(BLOCK_CODES - 1, 'a')},
         // RESET_CODE before the table is full starts a fresh table all the same.
         stream_case{"early_reset", {'a', 'b', RESET_CODE, 'c', 256}, result::ok, "abccc"},
         stream_case{"ends_after_reset", {'a', RESET_CODE}, result::ok, "a"}),

@@ -15,12 +15,8 @@ namespace lzw12 {
 
 namespace {
 
-// Strings up to this long are copied in one fixed-size move, which may write past their end.
-constexpr std::size_t FAST_COPY_BYTES = 16;
-static_assert(output_window::RESERVE_BYTES >= MAX_STRING_BYTES + FAST_COPY_BYTES);
 constexpr std::size_t BATCH_CODES = 4096;
 
-static_assert(output_window::LEAD_BYTES >= FIRST_NEW_CODE - 1 + FAST_COPY_BYTES);
 // Set in an entry's length once its bytes have left the window, so that the one test that
 // sends long strings off the fast path sends these too.
 constexpr std::uint16_t GONE_FLAG = 0x8000;

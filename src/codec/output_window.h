@@ -16,16 +16,22 @@
 #include <memory>
 
 #include "codec/checks.h"
+#include "codec/lzw.h"
+#include "codec/string_table.h"
 
 namespace lzw12 {
+
+// Strings up to this long are copied in one fixed-size move, which may write past their end:
+// the window keeps room for that after whatever it copies from or to.
+inline constexpr std::size_t FAST_COPY_BYTES = 16;
 
 class output_window {
 public:
   // Room that make_room() guarantees: the longest string plus the overshoot of a fast copy.
-  static constexpr std::size_t RESERVE_BYTES = 4096;
+  static constexpr std::size_t RESERVE_BYTES = MAX_STRING_BYTES + FAST_COPY_BYTES;
 
   // The lead: byte value v at base() + v, then room for the overshoot of a fast copy of 255.
-  static constexpr std::size_t LEAD_BYTES = 256 + 16;
+  static constexpr std::size_t LEAD_BYTES = FIRST_NEW_CODE + FAST_COPY_BYTES;
 
   output_window() : lead_(std::make_unique_for_overwrite<std::uint8_t[]>(LEAD_BYTES + CAPACITY)) {
     for (std::size_t value = 0; value < LEAD_BYTES; ++value) {

@@ -68,10 +68,8 @@ string_index::lookup_end string_index::probe_on(std::uint32_t home, std::uint32_
 //                    the byte alone goes on          |
 //                                    other key: probe_on, rarely
 //
-// Where this loop falls in its 64-byte cache line matters little: with g++ 12 on the AMD EPYC
-// of the README, offsets 0, 16, 32 and 48 gave median times within 3 percent, and the best
-// times of offset 16 were 5 percent lower. Nothing pins it; bench/compare.sh prints the
-// offset of each build it times.
+// Where this loop falls in its cache line moves its time a little; nothing pins it, and
+// bench/compare.sh prints the offset of each build it times.
 const std::uint8_t* string_index::select(const std::uint8_t* next, const std::uint8_t* const stop,
                                          position& at) {
   std::uint32_t link = at.link;
@@ -264,8 +262,7 @@ const std::uint8_t* string_index::extend(matching mode, const std::uint8_t* next
 // runs) and where they nearly always do (random or compressed data): there the bytes are
 // matched by branching on the likely outcome. Elsewhere the outcome is too often a surprise
 // to the branch predictor, and the bytes are matched by selecting: on text, and still on
-// markup, tables and repeated records whose strings run five to fifteen bytes, where
-// selecting was 3 to 20 percent faster than branching.
+// markup, tables and repeated records whose strings run five to fifteen bytes.
 string_index::matching string_index::mode_after(std::size_t codes, std::size_t bytes) {
   constexpr std::size_t going_far_below = 16; // ends under one byte in sixteen
   constexpr std::size_t ending_numerator = 3;

@@ -8,7 +8,7 @@
 // length 1 and the offset of their value in the window's lead.
 //
 // The fields that a code looks up and that an entry defines share one eight-byte record, so
-// that a lookup reads one cache line rather than two (decoding the corpus took 13% less time):
+// that a lookup reads one cache line rather than two:
 //
 //   entries[k]   | position: int32 | length: uint16 | prefix: uint16 |
 #pragma once

@@ -27,8 +27,7 @@ constexpr std::uint64_t BYTES_PER_KILOBYTE = 1024;
 // 682 codes of 12 bits are 8,184 bits: about one kilobyte of compressed input.
 constexpr std::uint64_t CODES_PER_KILOBYTE = 682;
 
-// The kernel copies to and from a page-aligned buffer faster than one a few bytes off: reading
-// a stream in 64 KiB blocks took under half the time when the buffer began a page.
+// The kernel copies to and from a page-aligned buffer faster than one a few bytes off.
 constexpr std::size_t PAGE_BYTES = 4096;
 
 // The buffers live on the heap: together they are larger than a stack should hold.
