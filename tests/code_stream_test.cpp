@@ -48,7 +48,7 @@ std::vector<code> read_all_codes(const bytes& content) {
 
 struct layout_case {
   const char* name;
-  std::vector<code> written; // codes and control values, then one WRITER_FLUSH
+  std::vector<code> written; // then the flush
   bytes stored;
 };
 
@@ -71,22 +71,20 @@ INSTANTIATE_TEST_SUITE_P(
         // RESET_CODE with nothing pending: a whole FF byte, then four bits for the flush.
         layout_case{"reset_on_even", {RESET_CODE}, {0xFF, 0x0F}},
         // With four bits pending it tops up that byte and then writes FF.
-        layout_case{"reset_on_odd", {97, RESET_CODE}, {0x61, 0xF0, 0xFF}},
-        // WRITER_RESET drops the four pending bits of 97 without writing them.
-        layout_case{"writer_reset_drops_pending", {97, WRITER_RESET, 98}, {0x61, 0x62, 0x00}}),
+        layout_case{"reset_on_odd", {97, RESET_CODE}, {0x61, 0xF0, 0xFF}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(code_writer, refuses_other_negative_values_and_changes_nothing) {
+// A new stream drops the four pending bits of 97 without writing them.
+TEST(code_writer, a_clear_drops_pending_bits) {
   bytes stored(packed_room(2));
   code_writer writer;
   writer.set_target(stored.data());
-  ASSERT_EQ(writer.write_code(97), STATUS_OK);
-  EXPECT_EQ(writer.write_code(-3), STATUS_FAILED);
-  EXPECT_EQ(writer.write_code(RESET_CODE + 1), STATUS_FAILED);
-  ASSERT_EQ(writer.write_code(98), STATUS_OK);
-  ASSERT_EQ(writer.write_code(WRITER_FLUSH), STATUS_OK);
+  writer.write_code(97);
+  writer.clear();
+  writer.write_code(98);
+  writer.flush();
   stored.resize(static_cast<std::size_t>(writer.target() - stored.data()));
-  EXPECT_EQ(stored, (bytes{0x61, 0x20, 0x06}));
+  EXPECT_EQ(stored, (bytes{0x61, 0x62, 0x00}));
 }
 
 TEST(code_stream, many_codes_match_the_bitwise_model_across_buffer_refills) {

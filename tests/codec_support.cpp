@@ -74,9 +74,9 @@ bytes pack_codes(const std::vector<code>& codes) {
   code_writer writer;
   writer.set_target(packed.data());
   for (const code value : codes) {
-    EXPECT_EQ(writer.write_code(value), STATUS_OK);
+    writer.write_code(value);
   }
-  EXPECT_EQ(writer.write_code(WRITER_FLUSH), STATUS_OK);
+  writer.flush();
   packed.resize(static_cast<std::size_t>(writer.target() - packed.data()));
   return packed;
 }

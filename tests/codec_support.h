@@ -30,7 +30,7 @@ struct codec_run {
 codec_run run_compress(const bytes& input);
 codec_run run_decompress(const bytes& input);
 
-// Packs codes and control values with code_writer and flushes once.
+// Packs codes with code_writer and flushes once.
 bytes pack_codes(const std::vector<code>& codes);
 
 bytes to_bytes(const std::string& text);

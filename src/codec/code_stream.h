@@ -22,19 +22,11 @@
 namespace lzw12 {
 
 using code = std::int32_t;
-using status = int;
-
-inline constexpr status STATUS_OK = 0;
-inline constexpr status STATUS_FAILED = -1;
 
 inline constexpr int CODE_BITS = 12;
 inline constexpr code RESET_CODE = (1 << CODE_BITS) - 1;
 inline constexpr std::uint32_t CODE_MASK = (1U << CODE_BITS) - 1;
 inline constexpr code NO_CODE = -1;
-
-// Control values for code_writer::write_code, besides the codes 0 to RESET_CODE.
-inline constexpr code WRITER_FLUSH = -1;
-inline constexpr code WRITER_RESET = -2;
 
 // Bytes that `codes` codes can complete when appended to a partial byte, plus the spare bytes
 // of the cursor's last eight-byte store: the room a batch needs.
@@ -117,30 +109,23 @@ public:
   // Where the next whole byte goes.
   [[nodiscard]] std::uint8_t* target() const { return cursor_.next_; }
 
-  // code 0 to RESET_CODE: appends its 12 bits; each completed byte is stored. Returns 0.
-  // WRITER_FLUSH: stores the last partial byte (zero bits on top) if bits are pending.
-  //   Returns 0. Use it once, as the last call.
-  // WRITER_RESET: drops pending bits without storing anything. Returns 0.
-  // Any other negative value: stores nothing and returns -1.
-  [[nodiscard]] status write_code(code value) {
-    if (value >= 0 && value <= RESET_CODE) {
-      code_cursor cursor = start_batch();
-      cursor.append(static_cast<std::uint32_t>(value), CODE_BITS);
-      end_batch(cursor);
-      return STATUS_OK;
-    }
-    if (value == WRITER_FLUSH) {
-      code_cursor cursor = start_batch();
-      cursor.append(0, (8 - cursor.pending_) & 7);
-      end_batch(cursor);
-      return STATUS_OK;
-    }
-    if (value == WRITER_RESET) {
-      cursor_.accumulator_ = 0;
-      cursor_.pending_ = 0;
-      return STATUS_OK;
-    }
-    return STATUS_FAILED;
+  // Appends the 12 bits of a code, 0 to RESET_CODE; each completed byte is stored.
+  void write_code(code value) {
+    LZW12_ASSERT(value >= 0 && value <= RESET_CODE);
+    code_cursor cursor = start_batch();
+    cursor.append(static_cast<std::uint32_t>(value), CODE_BITS);
+    end_batch(cursor);
+  }
+  // Stores the last partial byte, zero bits on top, if bits are pending: the stream's end.
+  void flush() {
+    code_cursor cursor = start_batch();
+    cursor.append(0, (8 - cursor.pending_) & 7);
+    end_batch(cursor);
+  }
+  // Drops pending bits without storing anything, for a new stream.
+  void clear() {
+    cursor_.accumulator_ = 0;
+    cursor_.pending_ = 0;
   }
 
   // Hands the writer's position to a loop that appends codes to it, and takes it back. No

@@ -138,7 +138,7 @@ step encoder::finish(std::span<std::byte> output) {
     }
     s.hold(count);
     s.writer.set_target(s.held.data() + s.held_end);
-    [[maybe_unused]] const status flushed = s.writer.write_code(WRITER_FLUSH);
+    s.writer.flush();
     s.held_end = static_cast<std::size_t>(s.writer.target() - s.held.data());
     s.stage = phase::finishing;
     done.produced += s.hand_out(output.subspan(done.produced));
@@ -157,7 +157,7 @@ void encoder::reset() {
   }
   state& s = *state_;
   s.index.reset();
-  [[maybe_unused]] const status cleared = s.writer.write_code(WRITER_RESET);
+  s.writer.clear();
   s.w = NO_CODE;
   s.mode = string_index::matching::selecting;
   s.stage = phase::taking;

@@ -138,7 +138,7 @@ status compress_stream(std::FILE* input, std::FILE* output, std::FILE* progress,
   if (why != nullptr) {
     *why = fault;
   }
-  return fault.where == failure::side::none ? 0 : -1;
+  return fault.where == failure::side::none ? STATUS_OK : STATUS_FAILED;
 }
 
 status decompress_stream(std::FILE* input, std::FILE* output, std::FILE* progress, failure* why) {
@@ -187,7 +187,7 @@ status decompress_stream(std::FILE* input, std::FILE* output, std::FILE* progres
   if (why != nullptr) {
     *why = fault;
   }
-  return fault.where == failure::side::none ? 0 : -1;
+  return fault.where == failure::side::none ? STATUS_OK : STATUS_FAILED;
 }
 
 } // namespace lzw12

@@ -11,7 +11,10 @@
 
 namespace lzw12 {
 
+// What the operations below return: STATUS_OK, or STATUS_FAILED with the reason in `failure`.
 using status = int;
+inline constexpr status STATUS_OK = 0;
+inline constexpr status STATUS_FAILED = -1;
 
 // Owns an open stream and closes it; the operations below take the streams themselves and
 // leave them open.
@@ -31,7 +34,7 @@ struct failure {
 };
 
 // Compresses everything that remains in `input` into `output`, with one line per kilobyte
-// read on `progress` (none when it is null). Returns 0, or -1 when reading `input` failed, a
+// read on `progress` (none when it is null). Returns STATUS_OK, or STATUS_FAILED when reading `input` failed, a
 // regular input changed while it was read (its size or modification time at the end is not
 // what it was at the start, or its size is not where the bytes read took it), or a write to
 // `output` failed, which ends the work at once; `why` (if given) then says which.
@@ -39,8 +42,8 @@ status compress_stream(std::FILE* input, std::FILE* output, std::FILE* progress 
                        failure* why = nullptr);
 
 // Decodes the codes in `input` into `output`, with one line per 682 codes on `progress`.
-// Returns 0 when the codes ran to the end of the input (an incomplete last code is dropped),
-// and for an empty input. Returns -1, after writing what decoded before the fault, when the
+// Returns STATUS_OK when the codes ran to the end of the input (an incomplete last code is
+// dropped), and for an empty input. Returns STATUS_FAILED, after writing what decoded before the fault, when the
 // input holds bytes but no whole code, is not a stream the compressor makes, cannot be read
 // or changed while it was read, or when a write fails; `why` (if given) then says which.
 status decompress_stream(std::FILE* input, std::FILE* output, std::FILE* progress = stdout,
