@@ -2,8 +2,8 @@
 // through the one-shot forms, memory to memory, and through the streaming API into fresh
 // memory of the size the output needs (the bound when compressing), the one-shot forms' floor.
 // Files come from the directory named by LZW12_CORPUS (the environment variable, or the
-// LZW12_BENCH_CORPUS cache variable of the build); where neither names one, from a generated
-// mix of text-like and binary data.
+// LZW12_BENCH_CORPUS cache variable of the build); where neither names one, generated words,
+// records and random bytes.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -13,12 +13,12 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <random>
 #include <span>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "data_kinds.h"
 #include "lzw12/lzw12.hpp"
 
 namespace {
@@ -30,23 +30,19 @@ struct named_input {
   bytes data;
 };
 
-bytes generated_mix() {
-  std::mt19937 random(2026);
-  static const char* const words[] = {"the ", "compressed ", "table ", "of ",     "strings, ",
-                                      "and ", "a ",          "code\n", "stream ", "block "};
-  bytes data;
-  while (data.size() < 4'000'000) {
-    if (random() % 8 == 0) {
-      for (int i = 0; i < 512; ++i) {
-        data.push_back(static_cast<std::byte>(random()));
-      }
-    } else {
-      for (const char letter : std::string(words[random() % std::size(words)])) {
-        data.push_back(static_cast<std::byte>(letter));
-      }
-    }
+// Without a corpus: text-like words, records and random bytes, 4 MB each.
+std::vector<named_input> generated_inputs() {
+  constexpr std::size_t SIZE = 4'000'000;
+  lzw12::testing::generator64 random(2026);
+  std::vector<named_input> inputs;
+  for (const lzw12::testing::data_kind kind :
+       {lzw12::testing::data_kind::words, lzw12::testing::data_kind::records,
+        lzw12::testing::data_kind::uniform_bytes}) {
+    const std::vector<std::uint8_t> data = lzw12::testing::generate(kind, random, SIZE);
+    const auto* const start = reinterpret_cast<const std::byte*>(data.data());
+    inputs.push_back({std::string(lzw12::testing::name_of(kind)), bytes(start, start + SIZE)});
   }
-  return data;
+  return inputs;
 }
 
 std::vector<named_input> load_inputs() {
@@ -64,7 +60,7 @@ std::vector<named_input> load_inputs() {
     inputs.push_back({entry.path().filename().string(), bytes(start, start + content.size())});
   }
   if (inputs.empty()) {
-    inputs.push_back({"generated_mix", generated_mix()});
+    inputs = generated_inputs();
   }
   // Long strings, where the output is tiny next to the input.
   inputs.push_back({"zeros", bytes(std::size_t{16} << 20)});

@@ -1,11 +1,10 @@
 // A few bytes of recipe expanded into an input of up to a few hundred KiB (see data_kinds.h),
 // so that the table fills many times from the first runs on. One encoder and one decoder,
 // reused from input to input, take it in chunks (sizes drawn from the first two bytes): input
-// of 1 to 128 bytes or of 512 bytes to 64 KiB, and output of 1 to 256 bytes. The encoder must
-// write the model's stream, and the decoder give the input back.
+// of 1 to 128 bytes or of 512 bytes to 64 KiB, and output of 1 to 256 bytes. It is verified
+// every way against the model (see verify.h).
 #include "data_kinds.h"
 #include "fuzz_support.h"
-#include "reference_model.h"
 
 namespace {
 
@@ -29,21 +28,10 @@ lzw12::testing::chunk_sizes input_chunks(std::span<const std::uint8_t>& data) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace lzw12;
   std::span<const std::uint8_t> rest(data, size);
-  testing::chunk_sizes input_sizes = input_chunks(rest);
-  testing::chunk_sizes output_sizes = fuzzing::sizes_from(rest, 1);
+  const testing::chunk_sizes input_sizes = input_chunks(rest);
+  const testing::chunk_sizes output_sizes = fuzzing::sizes_from(rest, 1);
   const testing::bytes input = testing::expand_recipe(rest, MAX_EXPANDED);
 
-  const testing::chunked_run packed = testing::run_in_chunks(
-      fuzzing::fresh_encoder(), &encoder::compress, input, input_sizes, output_sizes);
-  fuzzing::check(packed.outcome == result::ok &&
-                     packed.output == testing::model_pack(testing::model_encode(input).codes),
-                 "compressed in small chunks as the model does");
-
-  const testing::chunked_run restored =
-      testing::run_in_chunks(fuzzing::fresh_decoder(), &decoder::decompress, packed.output,
-                             std::move(output_sizes), std::move(input_sizes));
-  fuzzing::check(restored.outcome == (input.empty() ? result::no_code : result::ok) &&
-                     restored.output == input,
-                 "decompressed in small chunks back to the input");
+  fuzzing::check_verified(input, input_sizes, output_sizes);
   return 0;
 }

@@ -1,5 +1,5 @@
-// What the fuzz targets share: a check that stays on in every build, and chunk sizes drawn
-// from the fuzz input itself, so that chunking faults show.
+// What the fuzz targets share: a check that stays on in every build, the tests' verify(), and
+// chunk sizes drawn from the fuzz input itself, so that chunking faults show.
 #pragma once
 
 #include <cstddef>
@@ -7,19 +7,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "chunking.h"
+#include "verify.h"
 
 namespace lzw12::fuzzing {
 
-// One encoder and one decoder for the whole fuzzing run, reset before each use: a new context
-// per input would spend most of the run allocating and clearing state.
-inline encoder& fresh_encoder() {
-  static encoder reused;
-  reused.reset();
-  return reused;
-}
+// One decoder for the whole fuzzing run, reset before each use: a new context per input would
+// spend most of the run allocating and clearing state.
 inline decoder& fresh_decoder() {
   static decoder reused;
   reused.reset();
@@ -39,6 +36,16 @@ inline void check(bool holds, const char* what) {
     std::fprintf(stderr, "check failed: %s\n", what);
     std::abort();
   }
+}
+
+// An input through every way of calling the library (see verify.h), with contexts reused
+// from input to input and chunk sizes as given; the rest of its choices drawn from the size.
+inline void check_verified(const testing::bytes& input, const testing::chunk_sizes& input_sizes,
+                           const testing::chunk_sizes& output_sizes) {
+  static testing::verifier reused;
+  testing::generator64 random(input.size());
+  const std::string failed = reused.verify(input, input_sizes, output_sizes, random);
+  check(failed.empty(), failed.c_str());
 }
 
 // Takes up to `count` leading bytes of `data` as chunk sizes (1 to 256); what remains is the

@@ -6,15 +6,16 @@
 
 namespace lzw12::testing {
 
+std::size_t between(generator64& random, std::size_t low, std::size_t high) {
+  return low + static_cast<std::size_t>(random() % (high - low + 1));
+}
+
 namespace {
 
 using data = std::vector<std::uint8_t>;
 
 std::size_t below(generator64& random, std::size_t bound) {
   return static_cast<std::size_t>(random() % bound);
-}
-std::size_t between(generator64& random, std::size_t low, std::size_t high) {
-  return low + below(random, high - low + 1);
 }
 std::uint8_t any_byte(generator64& random) {
   return static_cast<std::uint8_t>(random());

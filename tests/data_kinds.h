@@ -46,6 +46,9 @@ inline constexpr std::array ALL_DATA_KINDS = {
 
 std::string_view name_of(data_kind kind);
 
+// A number from low to high, both included.
+std::size_t between(generator64& random, std::size_t low, std::size_t high);
+
 // `size` bytes of `kind`, with the kind's settings (alphabet, period, ...) drawn from `random`.
 std::vector<std::uint8_t> generate(data_kind kind, generator64& random, std::size_t size);
 

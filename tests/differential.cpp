@@ -19,9 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "chunking.h"
 #include "data_kinds.h"
-#include "reference_model.h"
+#include "verify.h"
 
 namespace lzw12::testing {
 namespace {
@@ -29,10 +28,6 @@ namespace {
 constexpr std::uint64_t FIXED_SEED = 20261224;
 constexpr std::size_t FIXED_COUNT = 440;
 constexpr int MAX_REPORTED = 5;
-
-std::size_t between(generator64& random, std::size_t low, std::size_t high) {
-  return low + static_cast<std::size_t>(random() % (high - low + 1));
-}
 
 // Mostly sizes that fill the table many times, some around a few blocks, some tiny.
 std::size_t input_size(generator64& random) {
@@ -53,77 +48,6 @@ std::size_t input_size(generator64& random) {
   }
 }
 
-// One to four sizes taken in turn: single bytes, a few, hundreds to thousands, or large.
-chunk_sizes chunking(generator64& random) {
-  std::vector<std::size_t> sizes(between(random, 1, 4));
-  for (std::size_t& size : sizes) {
-    switch (random() % 5) {
-    case 0:
-      size = 1;
-      break;
-    case 1:
-      size = between(random, 2, 16);
-      break;
-    case 2:
-      size = between(random, 17, 6000);
-      break;
-    default:
-      size = between(random, 6001, 1U << 17);
-      break;
-    }
-  }
-  return chunk_sizes(std::move(sizes));
-}
-
-result verdict_of(model_verdict verdict) {
-  switch (verdict) {
-  case model_verdict::decoded:
-    return result::ok;
-  case model_verdict::malformed:
-    return result::malformed;
-  case model_verdict::no_code:
-    return result::no_code;
-  }
-  return result::bad_call;
-}
-
-// Leaves `codec` in the middle of a stream: part of `input`, no finish.
-template <typename Codec, typename Call>
-void leave_midway(Codec& codec, Call call, const bytes& input, generator64& random) {
-  std::vector<std::byte> room(between(random, 1, 9000));
-  std::span<const std::byte> rest = std::as_bytes(std::span(input));
-  rest = rest.first(between(random, 0, rest.size()));
-  while (!rest.empty()) {
-    const step done = (codec.*call)(rest, room);
-    if (done.outcome != result::ok || (done.consumed == 0 && done.produced == 0)) {
-      break;
-    }
-    rest = rest.subspan(done.consumed);
-  }
-}
-
-// A copy of `stream` with a few bits flipped, a code written over, or its end cut off.
-bytes damaged(const bytes& stream, generator64& random) {
-  bytes copy = stream;
-  if (copy.empty()) {
-    return copy;
-  }
-  switch (random() % 3) {
-  case 0:
-    for (std::size_t flips = between(random, 1, 3); flips > 0; --flips) {
-      copy[between(random, 0, copy.size() - 1)] ^= static_cast<std::uint8_t>(1U << (random() % 8));
-    }
-    break;
-  case 1:
-    copy[between(random, 0, copy.size() - 1)] = static_cast<std::uint8_t>(random());
-    break;
-  default:
-    copy.resize(between(random, 0, copy.size() - 1));
-    break;
-  }
-  return copy;
-}
-
 class campaign {
 public:
   explicit campaign(std::uint64_t seed) : seed_(seed) {}
@@ -137,7 +61,7 @@ public:
     ++inputs_[std::string(name_of(kind))];
     bytes_ += input.size();
     failure_.clear();
-    check(input, chunking(random), chunking(random), random);
+    check(input, random_chunking(random), random_chunking(random), random);
     if (failure_.empty()) {
       return true;
     }
@@ -158,7 +82,7 @@ public:
     check(input, chunk_sizes({whole}), chunk_sizes({1}), random);
     check(input, chunk_sizes({1}), chunk_sizes({whole}), random);
     for (int round = 0; round < 3; ++round) {
-      check(input, chunking(random), chunking(random), random);
+      check(input, random_chunking(random), random_chunking(random), random);
     }
     if (failure_.empty()) {
       return true;
@@ -178,53 +102,12 @@ public:
   }
 
 private:
-  // Every path for one input, the encoder's chunks as given; failures are added to failure_.
   void check(const bytes& input, chunk_sizes input_chunks, chunk_sizes output_chunks,
              generator64& random) {
-    const bytes expected = model_pack(model_encode(input).codes);
-    const result decoded_verdict = input.empty() ? result::no_code : result::ok;
-    expect(compress_at_once(input).output == expected, "one-shot compress");
-
-    if (random() % 3 == 0) {
-      leave_midway(encoder_, &encoder::compress, previous_, random);
-    }
-    encoder_.reset();
-    const chunked_run packed = run_in_chunks(encoder_, &encoder::compress, input,
-                                             std::move(input_chunks), std::move(output_chunks));
-    expect(packed.outcome == result::ok && packed.output == expected,
-           "chunked compress with a reused encoder");
-
-    const chunked_run unpacked = decompress_at_once(expected);
-    expect(unpacked.outcome == decoded_verdict && unpacked.output == input, "one-shot decompress");
-
-    if (random() % 3 == 0) {
-      leave_midway(decoder_, &decoder::decompress, previous_stream_, random);
-    }
-    decoder_.reset();
-    const chunked_run restored =
-        run_in_chunks(decoder_, &decoder::decompress, expected, chunking(random), chunking(random));
-    expect(restored.outcome == decoded_verdict && restored.output == input,
-           "chunked decompress with a reused decoder");
-
-    const bytes broken = damaged(expected, random);
-    const model_decoding model = model_decompress(broken);
-    decoder_.reset();
-    const chunked_run salvaged =
-        run_in_chunks(decoder_, &decoder::decompress, broken, chunking(random), chunking(random));
-    expect(salvaged.outcome == verdict_of(model.verdict) && salvaged.output == model.output,
-           "a damaged stream decoded as the model does");
-    const chunked_run salvaged_at_once = decompress_at_once(broken);
-    expect(salvaged_at_once.outcome == verdict_of(model.verdict) &&
-               salvaged_at_once.output == model.output,
-           "a damaged stream decoded at once as the model does");
-
-    previous_ = input;
-    previous_stream_ = expected;
-  }
-
-  void expect(bool holds, const char* path) {
-    if (!holds && failure_.find(path) == std::string::npos) {
-      failure_ += failure_.empty() ? path : std::string(", ") + path;
+    const std::string failed =
+        verifier_.verify(input, std::move(input_chunks), std::move(output_chunks), random);
+    if (!failed.empty()) {
+      failure_ += failure_.empty() ? failed : ", " + failed;
     }
   }
 
@@ -237,10 +120,7 @@ private:
   }
 
   std::uint64_t seed_;
-  encoder encoder_;
-  decoder decoder_;
-  bytes previous_;
-  bytes previous_stream_;
+  verifier verifier_;
   std::string failure_;
   std::map<std::string, std::size_t> inputs_;
   std::size_t bytes_ = 0;

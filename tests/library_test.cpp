@@ -11,8 +11,10 @@
 
 #include "chunking.h"
 #include "codec_support.h"
+#include "data_kinds.h"
 #include "lzw12/lzw12.h"
 #include "reference_model.h"
+#include "verify.h"
 
 namespace lzw12::testing {
 namespace {
@@ -39,41 +41,24 @@ std::vector<std::size_t> random_sizes(unsigned seed, std::size_t largest) {
 // Text that crosses block boundaries, random bytes, and a long run whose strings outgrow the
 // decoder's fast copy and whose output slides its window several times.
 std::vector<bytes> chunking_inputs() {
-  std::mt19937 random(2);
-  bytes text;
-  const std::string words[] = {"lzw ", "table ", "of ", "codes\n", "the ", "stream, "};
-  while (text.size() < 200000) {
-    const std::string& word = words[random() % std::size(words)];
-    text.insert(text.end(), word.begin(), word.end());
-  }
+  generator64 random(2);
+  const bytes text = generate(data_kind::words, random, 200000);
   constexpr std::ptrdiff_t TAIL = 5000;
   bytes run(3'000'000 + TAIL, 'a');
   std::copy(text.begin(), text.begin() + TAIL, run.end() - TAIL);
-  return {{}, {'a'}, random_bytes(random, 20000), text, run};
+  return {{}, {'a'}, generate(data_kind::uniform_bytes, random, 20000), text, run};
 }
 
 class chunking : public ::testing::TestWithParam<chunking_case> {};
 
 TEST_P(chunking, gives_the_bytes_of_the_one_shot_forms) {
   const chunking_case& c = GetParam();
+  generator64 random(3);
+  verifier reused;
   for (const bytes& input : chunking_inputs()) {
-    SCOPED_TRACE(std::to_string(input.size()) + " bytes");
-    const chunked_run packed = compress_at_once(input);
-    ASSERT_EQ(packed.outcome, result::ok);
-    ASSERT_TRUE(packed.output == model_pack(model_encode(input).codes));
-    const chunked_run packed_in_chunks =
-        compress_in_chunks(input, chunk_sizes(c.input_sizes), chunk_sizes(c.output_sizes));
-    EXPECT_EQ(packed_in_chunks.outcome, result::ok);
-    EXPECT_TRUE(packed_in_chunks.output == packed.output);
-
-    const result restored_verdict = input.empty() ? result::no_code : result::ok;
-    const chunked_run restored = decompress_at_once(packed.output);
-    EXPECT_EQ(restored.outcome, restored_verdict);
-    EXPECT_TRUE(restored.output == input);
-    const chunked_run restored_in_chunks = decompress_in_chunks(
-        packed.output, chunk_sizes(c.input_sizes), chunk_sizes(c.output_sizes));
-    EXPECT_EQ(restored_in_chunks.outcome, restored_verdict);
-    EXPECT_TRUE(restored_in_chunks.output == input);
+    EXPECT_EQ(reused.verify(input, chunk_sizes(c.input_sizes), chunk_sizes(c.output_sizes), random),
+              "")
+        << input.size() << " bytes";
   }
 }
 
@@ -228,8 +213,8 @@ TEST(split_points, are_found_and_a_new_decoder_goes_on_from_them) {
   EXPECT_EQ(lzw12_ends_with_reset(reset_last, 3), 1);
   EXPECT_EQ(lzw12_ends_with_reset(nullptr, 3), 0);
 
-  std::mt19937 random(9);
-  const bytes plain = random_bytes(random, 3 * split_bytes);
+  generator64 random(9);
+  const bytes plain = generate(data_kind::uniform_bytes, random, 3 * split_bytes);
   std::vector<std::byte> stream;
   ASSERT_EQ(compress(std::as_bytes(std::span(plain)), stream), result::ok);
   std::vector<std::byte> whole;
@@ -335,8 +320,8 @@ TEST(one_shot, long_strings_decode_as_the_model_whatever_ends_them) {
 }
 
 TEST(one_shot, input_may_be_the_output) {
-  std::mt19937 random(8);
-  const bytes plain = random_bytes(random, 50000);
+  generator64 random(8);
+  const bytes plain = generate(data_kind::uniform_bytes, random, 50000);
   std::vector<std::byte> data(reinterpret_cast<const std::byte*>(plain.data()),
                               reinterpret_cast<const std::byte*>(plain.data()) + plain.size());
   std::vector<std::byte> expected;

@@ -1,95 +1,68 @@
-// The fast codec against the plain model, byte for byte, on many generated inputs.
+// The fast codec against the plain model, byte for byte, on many generated inputs and on
+// well-formed code streams drawn at random.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
 #include <string>
 
-#include "codec_support.h"
+#include "chunking.h"
+#include "data_kinds.h"
 #include "reference_model.h"
+#include "verify.h"
 
 namespace lzw12::testing {
 namespace {
 
 using generator = std::mt19937;
 
-bytes random_input(generator& random, std::size_t size) {
-  return random_bytes(random, size);
-}
-
-// Few distinct bytes, so strings grow long and the table fills slowly.
-bytes repetitive_input(generator& random, std::size_t size) {
-  const auto alphabet = static_cast<unsigned>(1 + random() % 3);
-  bytes data(size);
-  std::generate(data.begin(), data.end(),
-                [&] { return static_cast<std::uint8_t>('a' + random() % alphabet); });
-  return data;
-}
-
-bytes text_input(generator& random, std::size_t size) {
-  static const char* const words[] = {"the ", "of ",      "lzw ", "table ",    "code ",
-                                      "and ", "string\n", "a ",   "compress ", "block, "};
-  bytes data;
-  while (data.size() < size) {
-    const std::string word = words[random() % std::size(words)];
-    data.insert(data.end(), word.begin(), word.end());
-  }
-  data.resize(size);
-  return data;
-}
-
 // Text and random bytes taken turn about, so the compressor changes its way of matching
 // back and forth in the middle of blocks.
-bytes mixed_input(generator& random, std::size_t size) {
+bytes mixed_input(generator64& random, std::size_t size) {
   constexpr std::size_t STRETCH = 20000;
   bytes data;
   while (data.size() < size) {
-    const bytes stretch = (data.size() / STRETCH) % 2 == 0 ? text_input(random, STRETCH)
-                                                           : random_input(random, STRETCH);
+    const data_kind kind =
+        (data.size() / STRETCH) % 2 == 0 ? data_kind::words : data_kind::uniform_bytes;
+    const bytes stretch = generate(kind, random, STRETCH);
     data.insert(data.end(), stretch.begin(), stretch.end());
   }
   data.resize(size);
   return data;
 }
 
-void expect_same_as_model(const bytes& input) {
-  const model_encoding model = model_encode(input);
-  const bytes expected = model_pack(model.codes);
-  const codec_run compressed = run_compress(input);
-  ASSERT_EQ(compressed.result, STATUS_OK);
-  ASSERT_TRUE(compressed.output == expected) << "compressing " << input.size() << " bytes";
-  ASSERT_TRUE(model_decode(model.codes) == input) << "the model itself";
-  const codec_run restored = run_decompress(compressed.output);
-  ASSERT_EQ(restored.result, STATUS_OK);
-  ASSERT_TRUE(restored.output == input) << "decompressing " << input.size() << " bytes";
-}
-
 TEST(against_model, generated_inputs) {
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
-  generator random(seed);
-  using maker = bytes (*)(generator&, std::size_t);
-  for (const maker make :
-       {maker{random_input}, maker{repetitive_input}, maker{text_input}, maker{mixed_input}}) {
+  generator64 random(seed);
+  verifier reused;
+  for (const data_kind kind : ALL_DATA_KINDS) {
     for (const std::size_t size : {0, 1, 2, 3, 100, 4096, 20000, 150000}) {
-      expect_same_as_model(make(random, size));
+      EXPECT_EQ(reused.verify(generate(kind, random, size), random), "")
+          << name_of(kind) << ", " << size << " bytes";
     }
+  }
+  for (const std::size_t size : {20000, 150000}) {
+    EXPECT_EQ(reused.verify(mixed_input(random, size), random), "") << "mixed, " << size;
   }
 }
 
 TEST(against_model, sizes_around_block_boundaries) {
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
-  generator random(seed);
-  using maker = bytes (*)(generator&, std::size_t);
-  for (const maker make : {maker{random_input}, maker{text_input}}) {
-    const bytes source = make(random, 400000);
+  generator64 random(seed);
+  verifier reused;
+  for (const data_kind kind : {data_kind::uniform_bytes, data_kind::words}) {
+    const bytes source = generate(kind, random, 400000);
     const std::vector<std::size_t> ends = model_encode(source).block_ends;
     ASSERT_GE(ends.size(), 2U);
     for (const std::size_t end : {ends[0], ends[1]}) {
       for (const std::size_t size : {end - 1, end, end + 1}) {
-        expect_same_as_model(
-            bytes(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(size)));
+        EXPECT_EQ(
+            reused.verify(bytes(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(size)),
+                          random),
+            "")
+            << name_of(kind) << ", " << size << " bytes";
       }
     }
   }
@@ -100,18 +73,15 @@ TEST(against_model, sizes_around_block_boundaries) {
 // carry over from one block to another. A run's strings also crowd one stretch of the index,
 // so the random bytes after it find their strings, or room for them, far from home.
 TEST(against_model, long_runs_over_many_blocks) {
-  generator random(12);
+  generator64 random(12);
   bytes input;
   for (int stretch = 0; stretch < 280; ++stretch) {
     input.insert(input.end(), 20000, static_cast<std::uint8_t>(random() % 2));
-    const bytes noise = random_input(random, 4000);
+    const bytes noise = generate(data_kind::uniform_bytes, random, 4000);
     input.insert(input.end(), noise.begin(), noise.end());
   }
-  const model_encoding model = model_encode(input);
-  ASSERT_GT(model.block_ends.size(), 256U);
-  const codec_run compressed = run_compress(input);
-  ASSERT_EQ(compressed.result, STATUS_OK);
-  ASSERT_TRUE(compressed.output == model_pack(model.codes));
+  ASSERT_GT(model_encode(input).block_ends.size(), 256U);
+  EXPECT_EQ(verify(input), "");
 }
 
 // Well-formed code streams drawn at random, decoded by the codec and by the model. Each code
@@ -171,9 +141,14 @@ TEST_P(random_streams, decode_as_the_model_does) {
   const std::vector<code> codes = random_stream(random, GetParam());
   const bytes expected = model_decode(codes);
   ASSERT_GT(expected.size(), std::size_t{3} << 20) << "long enough for the window to slide";
-  const codec_run decoded = run_decompress(model_pack(codes));
-  ASSERT_EQ(decoded.result, STATUS_OK);
-  ASSERT_TRUE(decoded.output == expected) << decoded.output.size() << " bytes decoded";
+  const bytes packed = model_pack(codes);
+  const chunked_run at_once = decompress_at_once(packed);
+  ASSERT_EQ(at_once.outcome, result::ok);
+  ASSERT_TRUE(at_once.output == expected) << at_once.output.size() << " bytes decoded at once";
+  const chunked_run in_chunks =
+      decompress_in_chunks(packed, chunk_sizes({4093, 1, 70000}), chunk_sizes({65536, 3}));
+  ASSERT_EQ(in_chunks.outcome, result::ok);
+  ASSERT_TRUE(in_chunks.output == expected) << in_chunks.output.size() << " bytes in chunks";
 }
 
 INSTANTIATE_TEST_SUITE_P(shapes, random_streams,
