@@ -85,11 +85,4 @@ bytes to_bytes(const std::string& text) {
   return {text.begin(), text.end()};
 }
 
-bytes random_bytes(std::mt19937& random, std::size_t size) {
-  bytes data(size);
-  std::generate(data.begin(), data.end(),
-                [&random] { return static_cast<std::uint8_t>(random()); });
-  return data;
-}
-
 } // namespace lzw12::testing

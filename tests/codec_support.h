@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -34,8 +33,5 @@ codec_run run_decompress(const bytes& input);
 bytes pack_codes(const std::vector<code>& codes);
 
 bytes to_bytes(const std::string& text);
-
-// Uniformly random bytes; seeds are fixed or printed, so a failure can be replayed.
-bytes random_bytes(std::mt19937& random, std::size_t size);
 
 } // namespace lzw12::testing

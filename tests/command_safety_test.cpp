@@ -24,6 +24,7 @@
 
 #include "child_process.h"
 #include "codec_support.h"
+#include "data_kinds.h"
 #include "reference_model.h"
 
 namespace lzw12::testing {
@@ -88,8 +89,8 @@ bool some_output_from(int descriptor) {
 }
 
 bytes random_data(std::size_t size) {
-  std::mt19937 random(5);
-  return random_bytes(random, size);
+  generator64 random(5);
+  return generate(data_kind::uniform_bytes, random, size);
 }
 
 // `blocks` full blocks of the single byte 'a', packed.

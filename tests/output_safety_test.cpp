@@ -20,6 +20,7 @@
 
 #include "child_process.h"
 #include "codec_support.h"
+#include "data_kinds.h"
 #include "reference_model.h"
 
 namespace lzw12::testing {
@@ -88,8 +89,8 @@ TEST_P(interrupted_output, takes_back_only_what_it_wrote) {
   close(standard_output);
   const int feeder = open(directory.file("fifo").c_str(), O_WRONLY | O_CLOEXEC);
   ASSERT_GE(feeder, 0);
-  std::mt19937 random(3);
-  const bytes data = random_bytes(random, std::size_t{1} << 18);
+  generator64 random(3);
+  const bytes data = generate(data_kind::uniform_bytes, random, std::size_t{1} << 18);
   ASSERT_EQ(write(feeder, data.data(), data.size()), static_cast<ssize_t>(data.size()));
   const std::uintmax_t before_run = c.appending ? OLD.size() : 0;
   ASSERT_TRUE(eventually([&] { return size_of(directory.file(c.written_to)) > before_run; }))
@@ -276,8 +277,8 @@ class changed_input : public ::testing::TestWithParam<changed_input_case> {};
 
 TEST_P(changed_input, fails_and_leaves_no_output) {
   const scratch_directory directory;
-  std::mt19937 random(9);
-  const bytes plain = random_bytes(random, std::size_t{96} << 20);
+  generator64 random(9);
+  const bytes plain = generate(data_kind::uniform_bytes, random, std::size_t{96} << 20);
   write_file(directory.file("big"), as_text(plain));
   int errors[2] = {-1, -1};
   ASSERT_EQ(pipe2(errors, O_CLOEXEC), 0);
@@ -330,8 +331,9 @@ TEST(failed_output, a_full_disk_leaves_no_output_and_says_why) {
   if (mount("tmpfs", directory.file("small").c_str(), "tmpfs", 0, "size=64k") != 0) {
     GTEST_SKIP() << "no tmpfs can be mounted here";
   }
-  std::mt19937 random(4);
-  write_file(directory.file("in"), as_text(random_bytes(random, std::size_t{1} << 20)));
+  generator64 random(4);
+  write_file(directory.file("in"),
+             as_text(generate(data_kind::uniform_bytes, random, std::size_t{1} << 20)));
   const shell_run run =
       run_with_output(directory, {"-c", "in", "small/out.lzw"}, "console", false, false);
   const bool removed = !fs::exists(directory.file("small/out.lzw"));
