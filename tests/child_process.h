@@ -7,11 +7,17 @@
 #endif
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace lzw12::testing {
+
+// A short input and the stream it compresses to.
+inline const std::string PLAIN = "abababababab";
+inline const std::string PACKED("\x61\x20\x06\x00\x21\x10\x01\x41\x10", 9);
 
 struct program_run {
   bool exited = false; // false when it had to be killed after the time limit
@@ -43,6 +49,38 @@ pid_t start_program(const std::string& directory, const std::vector<std::string>
 int wait_for(pid_t child);
 // Everything a descriptor gives until its writer closes it.
 std::string all_from(int descriptor);
+
+// A pipe whose ends do not leak into children; either end can be closed early.
+struct pipe_ends {
+  pipe_ends();
+  ~pipe_ends();
+  pipe_ends(const pipe_ends&) = delete;
+  pipe_ends& operator=(const pipe_ends&) = delete;
+  pipe_ends(pipe_ends&&) = delete;
+  pipe_ends& operator=(pipe_ends&&) = delete;
+  void close_read();
+  void close_write();
+  int read = -1;
+  int write = -1;
+};
+
+// Writes `data` over and over, up to `limit` bytes in all, until the reader goes away; returns
+// how much it took.
+std::size_t feed(int descriptor, const std::vector<std::uint8_t>& data, std::size_t limit);
+
+// What a run ended with, and what it wrote to standard error when that was a pipe of the test.
+struct child_run {
+  int wait_status = 0;
+  std::string standard_error;
+  // The exit status, or -1 when a signal ended the run.
+  [[nodiscard]] int exit_status() const;
+};
+
+// Runs the program to its end with standard input and output as given (a descriptor or
+// CLOSED), and standard error on a pipe of the test's, or on `errors` when it is given.
+inline constexpr int ERRORS_TO_TEST = -2;
+child_run run_with_streams(const std::string& directory, const std::vector<std::string>& arguments,
+                           int input, int output, int errors = ERRORS_TO_TEST);
 #endif
 
 void write_file(const std::string& path, const std::string& content);

@@ -121,4 +121,57 @@ program_run run_program(const std::string& directory, const std::vector<std::str
   return run;
 }
 
+pipe_ends::pipe_ends() {
+  int ends[2] = {-1, -1};
+  if (pipe2(ends, O_CLOEXEC) == 0) {
+    read = ends[0];
+    write = ends[1];
+  }
+}
+pipe_ends::~pipe_ends() {
+  close_read();
+  close_write();
+}
+void pipe_ends::close_read() {
+  if (read >= 0) {
+    close(read);
+    read = -1;
+  }
+}
+void pipe_ends::close_write() {
+  if (write >= 0) {
+    close(write);
+    write = -1;
+  }
+}
+
+std::size_t feed(int descriptor, const std::vector<std::uint8_t>& data, std::size_t limit) {
+  signal(SIGPIPE, SIG_IGN);
+  std::size_t taken = 0;
+  while (taken < limit) {
+    const ssize_t written = ::write(descriptor, data.data(), data.size());
+    if (written <= 0) {
+      break;
+    }
+    taken += static_cast<std::size_t>(written);
+  }
+  return taken;
+}
+
+int child_run::exit_status() const {
+  return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+}
+
+child_run run_with_streams(const std::string& directory, const std::vector<std::string>& arguments,
+                           int input, int output, int errors) {
+  pipe_ends to_test;
+  const pid_t child = start_program(
+      directory, arguments, {input, output, errors == ERRORS_TO_TEST ? to_test.write : errors});
+  to_test.close_write();
+  child_run run;
+  run.standard_error = all_from(to_test.read);
+  run.wait_status = wait_for(child);
+  return run;
+}
+
 } // namespace lzw12::testing

@@ -26,9 +26,6 @@ const std::string UNKNOWN_OPERATION = "Error: can't recognize this operation!..\
 constexpr int FAILED = 1;
 constexpr int REFUSED = 255; // -1 as the system keeps it
 
-const std::string PLAIN = "abababababab";
-const std::string PACKED("\x61\x20\x06\x00\x21\x10\x01\x41\x10", 9);
-
 // Console text as the program prints it: with CR LF on Windows.
 std::string console(const std::string& text) {
 #if defined(_WIN32)

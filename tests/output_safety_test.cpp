@@ -1,13 +1,20 @@
 // What the command leaves under the output's name, however it is named, when a run is
-// interrupted, fails or writes to standard output: it takes back only what it wrote, removes
-// only a file it created under a name that still leads to it, and keeps console text out of
-// the data. Each case runs the real program.
+// interrupted (a signal, a closed console), fails (an unreadable or changing input, a full
+// disk) or writes to standard output: it takes back only what it wrote, removes only a file
+// it created under a name that still leads to it, and keeps console text out of the data.
+// Each case runs the real program.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#if defined(__x86_64__)
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/user.h>
+#endif
 #include <unistd.h>
 
 #include <chrono>
@@ -30,6 +37,29 @@ namespace fs = std::filesystem;
 
 const std::string OLD = "old content";
 
+// Waits until the descriptor has something to read, and reads it.
+bool some_output_from(int descriptor) {
+  constexpr int TIME_LIMIT_MS = 20000;
+  pollfd readable{descriptor, POLLIN, 0};
+  char chunk[4096];
+  return poll(&readable, 1, TIME_LIMIT_MS) == 1 && ::read(descriptor, chunk, sizeof chunk) > 0;
+}
+
+bytes random_data(std::size_t size) {
+  generator64 random(5);
+  return generate(data_kind::uniform_bytes, random, size);
+}
+
+// `blocks` full blocks of the single byte 'a', packed.
+bytes full_blocks_of_a(int blocks) {
+  std::vector<code> codes;
+  for (int block = 0; block < blocks; ++block) {
+    codes.insert(codes.end(), BLOCK_CODES - 1, 'a');
+    codes.push_back(RESET_CODE);
+  }
+  return pack_codes(codes);
+}
+
 // Waits, for up to ten seconds, until `holds`.
 bool eventually(const std::function<bool()>& holds) {
   for (int wait = 0; wait < 1000; ++wait) {
@@ -49,6 +79,156 @@ std::uintmax_t size_of(const std::string& path) {
 
 std::string as_text(const bytes& data) {
   return {data.begin(), data.end()};
+}
+
+enum class ending { interrupt, terminate, hang_up, closed_console };
+
+struct interruption_case {
+  const char* name;
+  const char* operation;
+  ending how;
+  int signal_number;
+};
+
+void PrintTo(const interruption_case& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class interrupted_run : public ::testing::TestWithParam<interruption_case> {};
+
+// The input is a pipe the test feeds, so the run is certainly still going when it is ended.
+TEST_P(interrupted_run, leaves_no_output_file) {
+  const interruption_case& c = GetParam();
+  const scratch_directory directory;
+  // Enough for some progress to pass the console's buffer, too little to fill the pipe; a
+  // stream that stays whole when it is fed again and again, so that a run goes on until the
+  // console is gone.
+  const bytes data = std::string(c.operation) == "-c" ? random_data(1 << 18) : full_blocks_of_a(64);
+  pipe_ends input;
+  pipe_ends console;
+  const pid_t child = start_program(directory.path(), {c.operation, "/dev/stdin", "out"},
+                                    {input.read, console.write, STDERR_FILENO});
+  input.close_read();
+  console.close_write();
+  feed(input.write, data, data.size());
+  ASSERT_TRUE(some_output_from(console.read)) << "the run has begun";
+  ASSERT_TRUE(std::filesystem::exists(directory.file("out")));
+  switch (c.how) {
+  case ending::interrupt:
+    kill(child, SIGINT);
+    break;
+  case ending::terminate:
+    kill(child, SIGTERM);
+    break;
+  case ending::hang_up:
+    kill(child, SIGHUP);
+    break;
+  case ending::closed_console:
+    // The next progress line it writes meets a pipe nobody reads.
+    console.close_read();
+    feed(input.write, data, 64 * data.size());
+    break;
+  }
+  const int wait_status = wait_for(child);
+  ASSERT_TRUE(WIFSIGNALED(wait_status)) << "ended by the signal, not by exit";
+  EXPECT_EQ(WTERMSIG(wait_status), c.signal_number);
+  EXPECT_FALSE(std::filesystem::exists(directory.file("out")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    signals, interrupted_run,
+    ::testing::Values(
+        interruption_case{"compress_interrupted", "-c", ending::interrupt, SIGINT},
+        interruption_case{"compress_terminated", "-c", ending::terminate, SIGTERM},
+        interruption_case{"compress_hung_up", "-c", ending::hang_up, SIGHUP},
+        interruption_case{"compress_console_closed", "-c", ending::closed_console, SIGPIPE},
+        interruption_case{"decompress_interrupted", "-d", ending::interrupt, SIGINT},
+        interruption_case{"decompress_console_closed", "-d", ending::closed_console, SIGPIPE}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+#if defined(__x86_64__)
+// Runs a traced child until it returns from creating a file (an open with O_EXCL); false if it
+// ended first.
+bool run_until_a_file_is_created(pid_t child) {
+  bool creating = false;
+  for (;;) {
+    if (ptrace(PTRACE_SYSCALL, child, nullptr, nullptr) != 0) {
+      return false;
+    }
+    int wait_status = 0;
+    waitpid(child, &wait_status, 0);
+    if (!WIFSTOPPED(wait_status)) {
+      return false;
+    }
+    if (WSTOPSIG(wait_status) != (SIGTRAP | 0x80)) {
+      continue; // the stop that the attachment asked for, or the one after exec
+    }
+    user_regs_struct registers{};
+    ptrace(PTRACE_GETREGS, child, nullptr, &registers);
+    const bool entering = static_cast<long long>(registers.rax) == -ENOSYS;
+    if (registers.orig_rax != SYS_openat) {
+      continue;
+    }
+    if (entering) {
+      creating = (registers.rdx & O_EXCL) != 0;
+    } else if (creating && static_cast<long long>(registers.rax) >= 0) {
+      return true;
+    }
+  }
+}
+
+// A signal that arrives the moment the output has been created, before anything else runs,
+// still takes it back. The child is held there by the test, as its tracer.
+TEST(interrupted_run, a_signal_as_the_output_is_created_takes_it_back) {
+  if (!std::string(LZW12_PROGRAM_RUNNER).empty()) {
+    GTEST_SKIP() << "the program runs under an emulator";
+  }
+  const scratch_directory directory;
+  write_file(directory.file("in"), PLAIN);
+  pipe_ends answers;
+  pipe_ends console;
+  const pid_t child =
+      start_program(directory.path(), {}, {answers.read, console.write, STDERR_FILENO});
+  answers.close_read();
+  console.close_write();
+  // The dialogue holds the child until the answers are written, which is after it is traced.
+  ASSERT_EQ(ptrace(PTRACE_SEIZE, child, nullptr, PTRACE_O_TRACESYSGOOD), 0) << strerror(errno);
+  ASSERT_EQ(ptrace(PTRACE_INTERRUPT, child, nullptr, nullptr), 0);
+  int wait_status = 0;
+  waitpid(child, &wait_status, 0);
+  const std::string typed = "c\nin\nout\n";
+  ASSERT_EQ(::write(answers.write, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  answers.close_write();
+  ASSERT_TRUE(run_until_a_file_is_created(child));
+  EXPECT_TRUE(std::filesystem::exists(directory.file("out")));
+  kill(child, SIGINT);
+  ptrace(PTRACE_DETACH, child, nullptr, nullptr);
+  wait_status = wait_for(child);
+  EXPECT_TRUE(WIFSIGNALED(wait_status) && WTERMSIG(wait_status) == SIGINT);
+  EXPECT_FALSE(std::filesystem::exists(directory.file("out")));
+}
+#endif
+
+TEST(interrupted_run, keeps_an_output_that_is_not_a_regular_file) {
+  const scratch_directory directory;
+  const std::string fifo = directory.file("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int fifo_reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fifo_reader, 0);
+  pipe_ends input;
+  pipe_ends console;
+  const pid_t child = start_program(directory.path(), {"-c", "/dev/stdin", "fifo"},
+                                    {input.read, console.write, STDERR_FILENO});
+  input.close_read();
+  console.close_write();
+  const bytes data = random_data(1 << 16);
+  feed(input.write, data, data.size());
+  ASSERT_TRUE(some_output_from(fifo_reader)) << "the run has begun";
+  kill(child, SIGINT);
+  const int wait_status = wait_for(child);
+  close(fifo_reader);
+  EXPECT_TRUE(WIFSIGNALED(wait_status) && WTERMSIG(wait_status) == SIGINT);
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
 // A run interrupted while it waits for more input from a named pipe. Standard output is reached
@@ -165,30 +345,16 @@ INSTANTIATE_TEST_SUITE_P(
                          }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Standard output and standard error as the shell set them up for one run.
-struct shell_run {
-  int exit_status = -1;
-  std::string standard_error; // what went to standard error, when it is a pipe of the test
-};
-
 // Runs the program with standard output on `output_file` (opened for `>>` when `appending`)
 // and standard error on the same file (`2>&1`) or on a pipe.
-shell_run run_with_output(const scratch_directory& directory,
+child_run run_with_output(const scratch_directory& directory,
                           const std::vector<std::string>& arguments, const std::string& output_file,
                           bool appending, bool errors_there_too) {
   const int output = open(directory.file(output_file).c_str(),
                           O_WRONLY | O_CREAT | O_CLOEXEC | (appending ? O_APPEND : O_TRUNC), 0600);
-  int errors[2] = {-1, -1};
-  EXPECT_EQ(pipe2(errors, O_CLOEXEC), 0);
-  const pid_t child = start_program(directory.path(), arguments,
-                                    {STDIN_FILENO, output, errors_there_too ? output : errors[1]});
+  child_run run = run_with_streams(directory.path(), arguments, STDIN_FILENO, output,
+                                   errors_there_too ? output : ERRORS_TO_TEST);
   close(output);
-  close(errors[1]);
-  shell_run run;
-  run.standard_error = all_from(errors[0]);
-  close(errors[0]);
-  const int wait_status = wait_for(child);
-  run.exit_status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
   return run;
 }
 
@@ -202,41 +368,102 @@ TEST(standard_output_output, the_shell_decides_and_errors_stay_out_of_the_data) 
 
   write_file(directory.file("app.bin"), OLD);
   EXPECT_EQ(
-      run_with_output(directory, {"-c", "f", "/dev/stdout"}, "app.bin", true, false).exit_status,
+      run_with_output(directory, {"-c", "f", "/dev/stdout"}, "app.bin", true, false).exit_status(),
       0);
   EXPECT_EQ(read_file(directory.file("app.bin")), OLD + as_text(packed));
 
   write_file(directory.file("keep.lzw"), OLD);
-  const shell_run missing =
+  const child_run missing =
       run_with_output(directory, {"-d", "missing.lzw", "/dev/stdout"}, "keep.lzw", true, false);
-  EXPECT_EQ(missing.exit_status, 255);
+  EXPECT_EQ(missing.exit_status(), 255);
   EXPECT_EQ(read_file(directory.file("keep.lzw")), OLD);
   EXPECT_EQ(missing.standard_error, "Error: can't open file with name missing.lzw!..\n"
                                     "lzw12: missing.lzw: No such file or directory\n");
 
-  const shell_run both =
+  const child_run both =
       run_with_output(directory, {"-c", "f", "/dev/stdout"}, "both.lzw", false, true);
-  EXPECT_EQ(both.exit_status, 0);
+  EXPECT_EQ(both.exit_status(), 0);
   EXPECT_EQ(read_file(directory.file("both.lzw")), as_text(packed));
   run_with_output(directory, {"-d", "missing.lzw", "/dev/stdout"}, "both.lzw", false, true);
   EXPECT_EQ(read_file(directory.file("both.lzw")), "");
 }
 
+struct standard_output_case {
+  const char* name;
+  const char* operation;
+  std::string input;
+  std::string console;
+  bool through_pipe; // standard output is a pipe rather than a file
+};
+
+void PrintTo(const standard_output_case& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class standard_output_as_output : public ::testing::TestWithParam<standard_output_case> {};
+
+// `lzw12 -c in /dev/stdout > file` or `| reader`: the data alone goes there, and the text of
+// the run goes to standard error.
+TEST_P(standard_output_as_output, holds_nothing_but_data) {
+  const standard_output_case& c = GetParam();
+  const scratch_directory directory;
+  write_file(directory.file("in"), c.input);
+  pipe_ends data;
+  pipe_ends console;
+  const int file =
+      open(directory.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(file, 0);
+  const pid_t child =
+      start_program(directory.path(), {c.operation, "in", "/dev/stdout"},
+                    {STDIN_FILENO, c.through_pipe ? data.write : file, console.write});
+  close(file);
+  data.close_write();
+  console.close_write();
+  const std::string piped = all_from(data.read);
+  const std::string text = all_from(console.read);
+  const int wait_status = wait_for(child);
+  EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0);
+  const bytes input(c.input.begin(), c.input.end());
+  const bytes expected = std::string(c.operation) == "-c" ? model_pack(model_encode(input).codes)
+                                                          : model_decompress(input).output;
+  EXPECT_EQ(c.through_pipe ? piped : read_file(directory.file("out")).value_or(""),
+            std::string(expected.begin(), expected.end()));
+  EXPECT_EQ(text, c.console);
+}
+
+const std::string LONG_PLAIN(2100, 'z');
+const std::string TWO_LINES = "         1 Kb compressed..." + std::string(28, '\r') +
+                              "         2 Kb compressed..." + std::string(28, '\r');
+
+INSTANTIATE_TEST_SUITE_P(
+    directions, standard_output_as_output,
+    ::testing::Values(standard_output_case{"compress_into_a_file", "-c", LONG_PLAIN,
+                                           TWO_LINES + "Compressing finished successfully!\n",
+                                           false},
+                      standard_output_case{"compress_into_a_pipe", "-c", LONG_PLAIN,
+                                           TWO_LINES + "Compressing finished successfully!\n",
+                                           true},
+                      standard_output_case{"decompress_into_a_file", "-d", PACKED,
+                                           "Decompressing finished successfully!\n", false},
+                      standard_output_case{"decompress_into_a_pipe", "-d", PACKED,
+                                           "Decompressing finished successfully!\n", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Failures that take the output back, and the reasons given on standard error.
 TEST(failed_output, a_failed_compression_leaves_no_output_and_says_why) {
   const scratch_directory directory;
-  const shell_run directory_input =
+  const child_run directory_input =
       run_with_output(directory, {"-c", ".", "out.lzw"}, "console", false, false);
-  EXPECT_EQ(directory_input.exit_status, 1);
+  EXPECT_EQ(directory_input.exit_status(), 1);
   EXPECT_EQ(read_file(directory.file("console")), "Compressing finished UNsuccessfully!\n");
   EXPECT_EQ(directory_input.standard_error, "lzw12: .: Is a directory\n");
   EXPECT_FALSE(fs::exists(directory.file("out.lzw")));
 
   // A one-byte stream holds no whole code; decompression keeps what decoded (nothing).
   write_file(directory.file("one"), "a");
-  const shell_run one_byte =
+  const child_run one_byte =
       run_with_output(directory, {"-d", "one", "out"}, "console", false, false);
-  EXPECT_EQ(one_byte.exit_status, 1);
+  EXPECT_EQ(one_byte.exit_status(), 1);
   EXPECT_EQ(one_byte.standard_error, "lzw12: one: no whole code in it\n");
   EXPECT_EQ(read_file(directory.file("out")), "");
 }
@@ -247,16 +474,16 @@ TEST(failed_output, a_failed_read_takes_back_the_output_in_both_directions) {
   for (const char* operation : {"-c", "-d"}) {
     const scratch_directory directory;
     ASSERT_EQ(mkdir(directory.file("dir").c_str(), 0700), 0);
-    const shell_run plain =
+    const child_run plain =
         run_with_output(directory, {operation, "dir", "out"}, "console", false, false);
-    EXPECT_EQ(plain.exit_status, 1) << operation;
+    EXPECT_EQ(plain.exit_status(), 1) << operation;
     EXPECT_EQ(plain.standard_error, "lzw12: dir: Is a directory\n") << operation;
     EXPECT_FALSE(fs::exists(directory.file("out"))) << operation;
 
     ASSERT_EQ(symlink("target", directory.file("dangling").c_str()), 0);
-    const shell_run linked =
+    const child_run linked =
         run_with_output(directory, {operation, "dir", "dangling"}, "console", false, false);
-    EXPECT_EQ(linked.exit_status, 1) << operation;
+    EXPECT_EQ(linked.exit_status(), 1) << operation;
     EXPECT_FALSE(fs::exists(directory.file("target"))) << operation;
     EXPECT_TRUE(fs::is_symlink(directory.file("dangling"))) << operation;
   }
@@ -334,13 +561,71 @@ TEST(failed_output, a_full_disk_leaves_no_output_and_says_why) {
   generator64 random(4);
   write_file(directory.file("in"),
              as_text(generate(data_kind::uniform_bytes, random, std::size_t{1} << 20)));
-  const shell_run run =
+  const child_run run =
       run_with_output(directory, {"-c", "in", "small/out.lzw"}, "console", false, false);
   const bool removed = !fs::exists(directory.file("small/out.lzw"));
   umount(directory.file("small").c_str());
-  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.exit_status(), 1);
   EXPECT_EQ(run.standard_error, "lzw12: small/out.lzw: No space left on device\n");
   EXPECT_TRUE(removed);
+}
+
+// `lzw12 <operation> /dev/stdin /dev/full`, reading what the test writes to `input`, its
+// console text discarded.
+pid_t start_onto_full_disk(const scratch_directory& directory, const char* operation,
+                           pipe_ends& input) {
+  const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const pid_t child = start_program(directory.path(), {operation, "/dev/stdin", "/dev/full"},
+                                    {input.read, nowhere, STDERR_FILENO});
+  input.close_read();
+  close(nowhere);
+  return child;
+}
+
+// On a full disk the first failed write ends the run: it reads only a little of a large input.
+TEST(failed_output, the_first_failed_write_stops_the_run) {
+  const bytes plain = random_data(1 << 20);
+  // Two full blocks: an even number of codes, so the packed bytes repeat.
+  const bytes packed = full_blocks_of_a(2);
+  constexpr std::size_t OFFERED = std::size_t{64} << 20;
+  constexpr std::size_t BOUND = std::size_t{8} << 20;
+  for (const auto& [operation, data] : {std::pair{"-c", &plain}, std::pair{"-d", &packed}}) {
+    const scratch_directory directory;
+    pipe_ends input;
+    const pid_t child = start_onto_full_disk(directory, operation, input);
+    const std::size_t taken = feed(input.write, *data, OFFERED);
+    input.close_write();
+    const int wait_status = wait_for(child);
+    EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 1) << operation;
+    EXPECT_LT(taken, BOUND) << operation;
+  }
+}
+
+// A failed write ends the run at once, though the input stays open and sends nothing more.
+TEST(failed_output, a_failed_write_ends_the_run_while_the_input_stays_silent) {
+  // Less than a pipe holds, so feeding never waits; enough that a write is due.
+  const bytes plain = random_data(std::size_t{60} << 10);
+  const bytes packed = full_blocks_of_a(10);
+  for (const auto& [operation, data] : {std::pair{"-c", &plain}, std::pair{"-d", &packed}}) {
+    const scratch_directory directory;
+    pipe_ends input;
+    const pid_t child = start_onto_full_disk(directory, operation, input);
+    feed(input.write, *data, data->size());
+    int wait_status = 0;
+    pid_t ended = 0;
+    for (int wait = 0; wait < 1000 && ended == 0; ++wait) {
+      ended = waitpid(child, &wait_status, WNOHANG);
+      if (ended == 0) {
+        usleep(10000);
+      }
+    }
+    if (ended == 0) {
+      kill(child, SIGKILL);
+      wait_for(child);
+    }
+    ASSERT_EQ(ended, child) << operation << ": still running after ten seconds";
+    EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 1) << operation;
+  }
 }
 
 } // namespace
