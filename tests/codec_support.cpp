@@ -20,14 +20,19 @@ template <typename Operation> codec_run run(Operation operation, const bytes& in
   const file_handle in = file_holding(input);
   const file_handle out = scratch_file();
   const file_handle progress = scratch_file();
-  codec_run outcome{
-      operation(in.get(), out.get(), progress.get(), nullptr), content_of(out.get()), {}};
+  codec_run outcome{operation(input_over(in.get()), out.get(), progress.get(), nullptr),
+                    content_of(out.get()),
+                    {}};
   const bytes text = content_of(progress.get());
   outcome.progress.assign(text.begin(), text.end());
   return outcome;
 }
 
 } // namespace
+
+input_file input_over(std::FILE* file) {
+  return input_file(platform::duplicate(fileno(file)));
+}
 
 file_handle scratch_file() {
 #if defined(_WIN32)

@@ -17,6 +17,8 @@ namespace lzw12::testing {
 file_handle scratch_file();
 // A temporary file holding `content`, positioned at its start.
 file_handle file_holding(const bytes& content);
+// An input over the same open file as `file`, from where `file` stands.
+input_file input_over(std::FILE* file);
 // Everything in `file`, read from its start.
 bytes content_of(std::FILE* file);
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "lzw12/lzw12.hpp"
 #include "messages.h"
@@ -36,15 +37,16 @@ template <std::size_t OUTPUT_BYTES> struct buffers {
   alignas(PAGE_BYTES) std::array<std::byte, OUTPUT_BYTES> output;
 };
 
-void widen_pipes(std::FILE* input, std::FILE* output) {
-  platform::widen_if_pipe(fileno(input), PIPE_BYTES);
+void widen_pipes(const input_file& input, std::FILE* output) {
+  platform::widen_if_pipe(input.descriptor(), PIPE_BYTES);
   platform::widen_if_pipe(fileno(output), PIPE_BYTES);
 }
 
-// Reads the next block of `input` through its descriptor: the bytes read, none at the end of
-// the input. A failed read ends the input too, and is noted in `why`.
-std::span<const std::byte> read_block(std::FILE* input, std::span<std::byte> block, failure& why) {
-  const std::ptrdiff_t got = platform::read_some(fileno(input), block);
+// Reads the next block of `input`: the bytes read, none at the end of the input. A failed read
+// ends the input too, and is noted in `why`.
+std::span<const std::byte> read_block(const input_file& input, std::span<std::byte> block,
+                                      failure& why) {
+  const std::ptrdiff_t got = platform::read_some(input.descriptor(), block);
   if (got >= 0) {
     return block.first(static_cast<std::size_t>(got));
   }
@@ -69,31 +71,26 @@ void flush(std::FILE* output, failure& why) {
   }
 }
 
-// A regular input as it was before it was read, so that a change while it is read shows: in
-// its size or modification time, or in where its end lies from where the reading began.
+// Where a regular input's reading began, so that a change while it is read shows: in its size
+// or modification time since it was opened, or in where its end lies from there.
 class input_extent {
 public:
-  explicit input_extent(std::FILE* input)
-      : descriptor_(fileno(input)), start_(platform::status_of(descriptor_)),
-        offset_(regular() ? platform::position(descriptor_) : 0) {}
+  explicit input_extent(const input_file& input)
+      : input_(input), offset_(input.regular() ? platform::position(input.descriptor()) : 0) {}
 
   // Whether a regular input is still as it was, and ends where `taken` bytes took it.
   [[nodiscard]] bool unchanged_after(std::uint64_t taken) const {
-    if (!regular()) {
+    if (!input_.regular()) {
       return true;
     }
-    const std::optional<platform::file_status> end = platform::status_of(descriptor_);
-    return end && offset_ >= 0 && end->size == start_->size && end->modified == start_->modified &&
+    const std::optional<platform::file_status> end = platform::status_of(input_.descriptor());
+    const platform::file_status& start = *input_.status();
+    return end && offset_ >= 0 && end->size == start.size && end->modified == start.modified &&
            end->size == static_cast<std::uint64_t>(offset_) + taken;
   }
 
 private:
-  [[nodiscard]] bool regular() const {
-    return start_ && start_->kind == platform::file_kind::regular;
-  }
-
-  int descriptor_;
-  std::optional<platform::file_status> start_;
+  const input_file& input_;
   std::int64_t offset_;
 };
 
@@ -106,7 +103,32 @@ void check_unchanged(const input_extent& extent, std::uint64_t taken, failure& f
 
 } // namespace
 
-status compress_stream(std::FILE* input, std::FILE* output, std::FILE* progress, failure* why) {
+input_file::input_file(int descriptor)
+    : descriptor_(descriptor),
+      status_(descriptor >= 0 ? platform::status_of(descriptor) : std::nullopt) {}
+
+input_file::~input_file() {
+  if (descriptor_ >= 0) {
+    platform::close_descriptor(descriptor_);
+  }
+}
+
+input_file::input_file(input_file&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)), status_(std::move(other.status_)) {}
+
+input_file& input_file::operator=(input_file&& other) noexcept {
+  if (this != &other) {
+    if (descriptor_ >= 0) {
+      platform::close_descriptor(descriptor_);
+    }
+    descriptor_ = std::exchange(other.descriptor_, -1);
+    status_ = std::move(other.status_);
+  }
+  return *this;
+}
+
+status compress_stream(const input_file& input, std::FILE* output, std::FILE* progress,
+                       failure* why) {
   const auto room = std::make_unique<buffers<COMPRESSED_ROOM>>();
   widen_pipes(input, output);
   encoder packer;
@@ -141,7 +163,8 @@ status compress_stream(std::FILE* input, std::FILE* output, std::FILE* progress,
   return fault.where == failure::side::none ? STATUS_OK : STATUS_FAILED;
 }
 
-status decompress_stream(std::FILE* input, std::FILE* output, std::FILE* progress, failure* why) {
+status decompress_stream(const input_file& input, std::FILE* output, std::FILE* progress,
+                         failure* why) {
   const auto room = std::make_unique<buffers<DECOMPRESSED_ROOM>>();
   widen_pipes(input, output);
   decoder unpacker;

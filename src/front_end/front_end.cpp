@@ -120,25 +120,14 @@ bool names_closed_stream(const std::string& name, int dash_stream,
                                       : platform::reaches_closed_stream(name.c_str(), closed);
 }
 
-file_handle open_input(const std::string& name) {
-  const int descriptor = name == STANDARD_STREAM_NAME
-                             ? platform::duplicate(platform::STANDARD_INPUT)
-                             : platform::open_for_reading(name.c_str());
-  if (descriptor < 0) {
-    return nullptr;
-  }
-  file_handle input(platform::stream_over(descriptor, "rb"));
-  if (!input) {
-    const int error = errno;
-    platform::close_descriptor(descriptor);
-    errno = error;
-  }
-  return input;
+input_file open_input(const std::string& name) {
+  return input_file(name == STANDARD_STREAM_NAME ? platform::duplicate(platform::STANDARD_INPUT)
+                                                 : platform::open_for_reading(name.c_str()));
 }
 
 // Runs the operation from `input` into the opened output and closes the output; true when
 // both went well, else `why` says what failed.
-bool run_operation(bool compressing, std::FILE* input, opened_output& output,
+bool run_operation(bool compressing, const input_file& input, opened_output& output,
                    const consoles& console, failure& why) {
   const status result = compressing
                             ? compress_stream(input, output.file.get(), console.text, &why)
@@ -201,8 +190,8 @@ int run_front_end(int argument_count, const char* const* arguments) {
   if (names_closed_stream(settings.input_name, platform::STANDARD_INPUT, closed)) {
     return refuse(settings, console, messages::CANNOT_OPEN, input_name, std::strerror(EBADF));
   }
-  const file_handle input = open_input(settings.input_name);
-  if (!input) {
+  const input_file input = open_input(settings.input_name);
+  if (!input.is_open()) {
     return refuse(settings, console, messages::CANNOT_OPEN, input_name, std::strerror(errno));
   }
   const char* const output_name = settings.output_name.c_str();
@@ -213,7 +202,7 @@ int run_front_end(int argument_count, const char* const* arguments) {
   {
     // A signal while the output is created waits until the run may take it back.
     endings_held held;
-    output = open_output(output_name, input.get(), held);
+    output = open_output(output_name, input, held);
     if (output.outcome == output_opening::opened) {
       take_back_on_ending(output.claim);
     }
@@ -227,7 +216,7 @@ int run_front_end(int argument_count, const char* const* arguments) {
                   std::strerror(output.error));
   }
   failure why;
-  const bool ok = run_operation(compressing, input.get(), output, console, why);
+  const bool ok = run_operation(compressing, input, output, console, why);
   return report(settings, console, output.claim, ok, why);
 }
 

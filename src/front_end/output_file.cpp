@@ -41,13 +41,11 @@ bool names_descriptor(const char* name, int descriptor) {
   return named && open_file && named->identity == open_file->identity;
 }
 
-opened_output open_output(const char* name, std::FILE* input, endings_held& held) {
-  const std::optional<platform::file_status> input_status = platform::status_of(fileno(input));
-  const bool input_regular = input_status && input_status->kind == platform::file_kind::regular;
+opened_output open_output(const char* name, const input_file& input, endings_held& held) {
   const std::uint32_t read_write =
-      input_regular ? input_status->read_write : platform::EVERYONE_READ_WRITE;
+      input.regular() ? input.status()->read_write : platform::EVERYONE_READ_WRITE;
   const auto is_the_input = [&](const std::optional<platform::file_status>& status) {
-    return input_regular && status && status->identity == input_status->identity;
+    return input.regular() && status && status->identity == input.status()->identity;
   };
 
   opened_output result;

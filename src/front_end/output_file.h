@@ -30,7 +30,8 @@ struct opened_output {
 // Called with the ending signals held, so that a file it creates is in the claim before a
 // signal can end the run; it lets them through before it opens an existing file, which may be
 // a named pipe that waits for a reader.
-[[nodiscard]] opened_output open_output(const char* name, std::FILE* input, endings_held& held);
+[[nodiscard]] opened_output open_output(const char* name, const input_file& input,
+                                        endings_held& held);
 
 // Whether `name` leads to the file open on `descriptor`, or to the same pipe; `-` leads to
 // standard output's.

@@ -278,7 +278,13 @@ bool is_terminal(int descriptor) {
 }
 
 int duplicate(int descriptor) {
-  return _dup(descriptor);
+  // Binary, as every descriptor the command reads or writes data through: a copy of a text
+  // mode standard stream would otherwise turn line breaks around.
+  const int copy = _dup(descriptor);
+  if (copy >= 0) {
+    _setmode(copy, _O_BINARY);
+  }
+  return copy;
 }
 
 void close_descriptor(int descriptor) {
