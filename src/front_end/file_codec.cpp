@@ -114,7 +114,7 @@ input_file::~input_file() {
 }
 
 input_file::input_file(input_file&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)), status_(std::move(other.status_)) {}
+    : descriptor_(std::exchange(other.descriptor_, -1)), status_(other.status_) {}
 
 input_file& input_file::operator=(input_file&& other) noexcept {
   if (this != &other) {
@@ -122,7 +122,7 @@ input_file& input_file::operator=(input_file&& other) noexcept {
       platform::close_descriptor(descriptor_);
     }
     descriptor_ = std::exchange(other.descriptor_, -1);
-    status_ = std::move(other.status_);
+    status_ = other.status_;
   }
   return *this;
 }

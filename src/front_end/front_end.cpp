@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "command_line.h"
 #include "dialogue.h"
@@ -167,6 +168,56 @@ int report(const run_settings& settings, const consoles& console, const output_c
   return ok ? EXIT_SUCCEEDED : EXIT_FAILED;
 }
 
+// What a run works on once it is settled: its input and its output, or the exit status it
+// was refused with, its reason already printed.
+struct opened_run {
+  input_file input;
+  opened_output output;
+  std::optional<int> refusal;
+};
+
+// Checks the operation, then opens the input and the output, in that order: a refusal at any
+// step leaves what follows unopened.
+opened_run open_run(const run_settings& settings, const consoles& console,
+                    const platform::closed_standard_streams& closed) {
+  opened_run opened;
+  const auto refused = [&](const messages::error_line& message, const char* name,
+                           const char* reason) {
+    opened.refusal = refuse(settings, console, message, name, reason);
+    return std::move(opened);
+  };
+  if (settings.operation != OPERATION_COMPRESS && settings.operation != OPERATION_DECOMPRESS) {
+    return refused(messages::UNKNOWN_OPERATION, nullptr, messages::REASON_UNKNOWN_OPERATION);
+  }
+  const char* const input_name = settings.input_name.c_str();
+  if (names_closed_stream(settings.input_name, platform::STANDARD_INPUT, closed)) {
+    return refused(messages::CANNOT_OPEN, input_name, std::strerror(EBADF));
+  }
+  opened.input = open_input(settings.input_name);
+  if (!opened.input.is_open()) {
+    return refused(messages::CANNOT_OPEN, input_name, std::strerror(errno));
+  }
+  const char* const output_name = settings.output_name.c_str();
+  if (names_closed_stream(settings.output_name, platform::STANDARD_OUTPUT, closed)) {
+    return refused(messages::CANNOT_OPEN, output_name, std::strerror(EBADF));
+  }
+  {
+    // A signal while the output is created waits until the run may take it back.
+    endings_held held;
+    opened.output = open_output(output_name, opened.input, held);
+    if (opened.output.outcome == output_opening::opened) {
+      take_back_on_ending(opened.output.claim);
+    }
+  }
+  if (opened.output.outcome == output_opening::is_input) {
+    return refused(messages::OUTPUT_IS_INPUT, output_name, messages::REASON_OUTPUT_IS_INPUT);
+  }
+  if (opened.output.outcome != output_opening::opened) {
+    return refused(messages::CANNOT_OPEN, output_name, std::strerror(opened.output.error));
+  }
+  return opened;
+}
+
 } // namespace
 
 int run_front_end(int argument_count, const char* const* arguments) {
@@ -180,44 +231,14 @@ int run_front_end(int argument_count, const char* const* arguments) {
     run_dialogue(settings, stdin, stdout);
   }
   const consoles console = consoles_for(settings.output_name.c_str());
-
-  const bool compressing = settings.operation == OPERATION_COMPRESS;
-  if (!compressing && settings.operation != OPERATION_DECOMPRESS) {
-    return refuse(settings, console, messages::UNKNOWN_OPERATION, nullptr,
-                  messages::REASON_UNKNOWN_OPERATION);
-  }
-  const char* const input_name = settings.input_name.c_str();
-  if (names_closed_stream(settings.input_name, platform::STANDARD_INPUT, closed)) {
-    return refuse(settings, console, messages::CANNOT_OPEN, input_name, std::strerror(EBADF));
-  }
-  const input_file input = open_input(settings.input_name);
-  if (!input.is_open()) {
-    return refuse(settings, console, messages::CANNOT_OPEN, input_name, std::strerror(errno));
-  }
-  const char* const output_name = settings.output_name.c_str();
-  if (names_closed_stream(settings.output_name, platform::STANDARD_OUTPUT, closed)) {
-    return refuse(settings, console, messages::CANNOT_OPEN, output_name, std::strerror(EBADF));
-  }
-  opened_output output;
-  {
-    // A signal while the output is created waits until the run may take it back.
-    endings_held held;
-    output = open_output(output_name, input, held);
-    if (output.outcome == output_opening::opened) {
-      take_back_on_ending(output.claim);
-    }
-  }
-  if (output.outcome == output_opening::is_input) {
-    return refuse(settings, console, messages::OUTPUT_IS_INPUT, output_name,
-                  messages::REASON_OUTPUT_IS_INPUT);
-  }
-  if (output.outcome != output_opening::opened) {
-    return refuse(settings, console, messages::CANNOT_OPEN, output_name,
-                  std::strerror(output.error));
+  opened_run opened = open_run(settings, console, closed);
+  if (opened.refusal) {
+    return *opened.refusal;
   }
   failure why;
-  const bool ok = run_operation(compressing, input, output, console, why);
-  return report(settings, console, output.claim, ok, why);
+  const bool ok = run_operation(settings.operation == OPERATION_COMPRESS, opened.input,
+                                opened.output, console, why);
+  return report(settings, console, opened.output.claim, ok, why);
 }
 
 } // namespace lzw12
