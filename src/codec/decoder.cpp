@@ -36,115 +36,140 @@ struct decoder::state {
     }
   }
 
+  // The decoding loop's state. It lives in locals rather than in the object, handed by
+  // reference to the loop's two parts, which are inlined: every byte stored could otherwise
+  // alias it and force it back to memory. The previous string always ends where the next one
+  // is written, so its offset is never kept.
+  struct loop_state {
+    std::uint8_t* write;
+    code next_code;
+    code old;
+    std::size_t old_length;
+    bool starting;
+    const code* next;
+  };
+
   // Decodes batched codes into the window until the batch is done, the window needs room,
   // or a code breaks the stream.
   //
   // The first code of a block and the code after each RESET_CODE define nothing; every other
   // code defines the entry next_code as the previous string plus its own first byte. When the
-  // table is full only RESET_CODE may follow; the inner loop stops before that, so within it
-  // the known codes are those below next_code.
-  //
-  // The state of the loop lives in locals rather than in the object: every byte stored could
-  // otherwise alias it and force it back to memory. The previous string always ends where the
-  // next one is written, so its offset is never kept.
+  // table is full only RESET_CODE may follow. Those edges of a block are taken one code at a
+  // time, apart from the loop that copies the strings between them.
   void decode() {
-    const std::uint8_t* const base = window.base();
-    const std::uint8_t* const room_end = window.room_end();
-    std::uint8_t* write = write_at;
-    code next_code = next_entry;
-    code old = previous;
-    std::size_t old_length = previous_length;
-    bool starting = block_starting;
-
-    const code* const first = batch.data() + batch_next;
+    loop_state at{write_at,        next_entry,     previous,
+                  previous_length, block_starting, batch.data() + batch_next};
+    const code* const first = at.next;
     const code* const last = batch.data() + batch_size;
-    const code* next = first;
-    while (next != last && write <= room_end) {
-      if (starting) {
-        const code value = *next;
-        if (value >= FIRST_NEW_CODE) {
-          broken = true;
-          break;
-        }
-        ++next;
-        starting = false;
-        old = value;
-        old_length = 1;
-        *write++ = static_cast<std::uint8_t>(value);
-        continue;
-      }
-      if (next_code == TABLE_CAPACITY) {
-        if (*next != RESET_CODE) {
-          broken = true;
-          break;
-        }
-        ++next;
-        next_code = FIRST_NEW_CODE;
-        starting = true;
-        continue;
-      }
-      // Each code up to `stop` defines an entry or ends the loop, so the table cannot fill
-      // before it, and the codes below next_code are the known ones. A short string moves
-      // at most FAST_COPY_BYTES, so `stop` also keeps the room that each code needs; a
-      // longer one brings it closer.
-      const code* stop = next + std::min({static_cast<std::size_t>(last - next),
-                                          static_cast<std::size_t>(TABLE_CAPACITY - next_code),
-                                          codes_with_room(write, room_end)});
-      for (; next != stop; ++next) {
-        const auto value = static_cast<std::uint32_t>(*next);
-        std::size_t length = 0;
-        if (value < static_cast<std::uint32_t>(next_code)) [[likely]] {
-          length = table.entries[value].length;
-          if (length <= FAST_COPY_BYTES) [[likely]] {
-            // One fixed-size move: the string's own bytes lie wholly before `write`, so they
-            // arrive intact, and what lands past its end is written over by the strings after.
-            std::memmove(write, base + table.entries[value].position, FAST_COPY_BYTES);
-          } else {
-            length = copy_long_string(value, write);
-            stop = std::min(stop, next + 1 + codes_with_room(write + length, room_end));
-          }
-        } else if (value == RESET_CODE) {
-          next_code = FIRST_NEW_CODE;
-          starting = true;
-          ++next;
-          break;
-        } else if (value == static_cast<std::uint32_t>(next_code)) {
-          // The entry being defined: the previous string plus its own first byte. The copy
-          // overlaps itself by design, so it goes byte by byte.
-          length = old_length + 1;
-          const std::uint8_t* const source = write - old_length;
-          for (std::size_t i = 0; i < length; ++i) {
-            write[i] = source[i];
-          }
-          stop = std::min(stop, next + 1 + codes_with_room(write + length, room_end));
-        } else {
-          broken = true;
-          break;
-        }
-        // The window's reserve took the string and the overshoot of its copy.
-        LZW12_ASSERT(write + length + FAST_COPY_BYTES <= window.end());
-        table.entries[next_code].position = static_cast<std::int32_t>(write - base - old_length);
-        table.entries[next_code].length = static_cast<std::uint16_t>(old_length + 1);
-        table.entries[next_code].prefix = static_cast<std::uint16_t>(old);
-        ++next_code;
-        write += length;
-        old = static_cast<code>(value);
-        old_length = length;
-      }
-      if (broken) {
-        break;
+    const std::uint8_t* const room_end = window.room_end();
+    while (at.next != last && at.write <= room_end && !broken) {
+      if (at.starting || at.next_code == TABLE_CAPACITY) {
+        broken = !take_block_edge(at);
+      } else {
+        copy_strings(at, last, room_end);
       }
     }
     // A code that breaks the stream was read, so it counts.
-    const auto taken = static_cast<std::size_t>(next - first);
+    const auto taken = static_cast<std::size_t>(at.next - first);
     codes_read += taken + (broken ? 1 : 0);
     batch_next = broken ? batch_size : batch_next + taken;
 
-    write_at = write;
-    next_entry = next_code;
-    previous = old;
-    previous_length = old_length;
-    block_starting = starting;
+    write_at = at.write;
+    next_entry = at.next_code;
+    previous = at.old;
+    previous_length = at.old_length;
+    block_starting = at.starting;
+  }
+
+  // A block's first code, a single byte that defines nothing, or the code after a full table,
+  // which must be RESET_CODE. False, the code not taken, where it breaks the stream.
+  [[gnu::always_inline]] static bool take_block_edge(loop_state& at) {
+    const code value = *at.next;
+    if (at.starting) {
+      if (value >= FIRST_NEW_CODE) {
+        return false;
+      }
+      at.starting = false;
+      at.old = value;
+      at.old_length = 1;
+      *at.write++ = static_cast<std::uint8_t>(value);
+    } else {
+      if (value != RESET_CODE) {
+        return false;
+      }
+      at.next_code = FIRST_NEW_CODE;
+      at.starting = true;
+    }
+    ++at.next;
+    return true;
+  }
+
+  // The codes between a block's edges, each a string copied to `write`, up to the batch's end,
+  // the window's room, a RESET_CODE (taken) or a code that breaks the stream (not taken).
+  //
+  //   table.entries[code] --position--> base ... [string] ... write --> [string][overshoot]
+  //
+  // Each code up to `stop` defines an entry or ends the loop, so the table cannot fill before
+  // it, and the codes below next_code are the known ones. A short string moves at most
+  // FAST_COPY_BYTES, so `stop` also keeps the room that each code needs; a longer one brings
+  // it closer.
+  [[gnu::always_inline]] void copy_strings(loop_state& at, const code* last,
+                                           const std::uint8_t* room_end) {
+    const std::uint8_t* const base = window.base();
+    std::uint8_t* write = at.write;
+    code next_code = at.next_code;
+    code old = at.old;
+    std::size_t old_length = at.old_length;
+    const code* next = at.next;
+    const code* stop = next + std::min({static_cast<std::size_t>(last - next),
+                                        static_cast<std::size_t>(TABLE_CAPACITY - next_code),
+                                        codes_with_room(write, room_end)});
+    for (; next != stop; ++next) {
+      const auto value = static_cast<std::uint32_t>(*next);
+      std::size_t length = 0;
+      if (value < static_cast<std::uint32_t>(next_code)) [[likely]] {
+        length = table.entries[value].length;
+        if (length <= FAST_COPY_BYTES) [[likely]] {
+          // One fixed-size move: the string's own bytes lie wholly before `write`, so they
+          // arrive intact, and what lands past its end is written over by the strings after.
+          std::memmove(write, base + table.entries[value].position, FAST_COPY_BYTES);
+        } else {
+          length = copy_long_string(value, write);
+          stop = std::min(stop, next + 1 + codes_with_room(write + length, room_end));
+        }
+      } else if (value == RESET_CODE) {
+        next_code = FIRST_NEW_CODE;
+        at.starting = true;
+        ++next;
+        break;
+      } else if (value == static_cast<std::uint32_t>(next_code)) {
+        // The entry being defined: the previous string plus its own first byte. The copy
+        // overlaps itself by design, so it goes byte by byte.
+        length = old_length + 1;
+        const std::uint8_t* const source = write - old_length;
+        for (std::size_t i = 0; i < length; ++i) {
+          write[i] = source[i];
+        }
+        stop = std::min(stop, next + 1 + codes_with_room(write + length, room_end));
+      } else {
+        broken = true;
+        break;
+      }
+      // The window's reserve took the string and the overshoot of its copy.
+      LZW12_ASSERT(write + length + FAST_COPY_BYTES <= window.end());
+      table.entries[next_code].position = static_cast<std::int32_t>(write - base - old_length);
+      table.entries[next_code].length = static_cast<std::uint16_t>(old_length + 1);
+      table.entries[next_code].prefix = static_cast<std::uint16_t>(old);
+      ++next_code;
+      write += length;
+      old = static_cast<code>(value);
+      old_length = length;
+    }
+    at.write = write;
+    at.next_code = next_code;
+    at.old = old;
+    at.old_length = old_length;
+    at.next = next;
   }
 
   // How many more codes fit before `write` passes room_end, if each moves FAST_COPY_BYTES.
