@@ -148,7 +148,10 @@ LZW12_API lzw12_status lzw12_compress_buffer(const void* source, size_t size, vo
 LZW12_API lzw12_status lzw12_decompress_buffer(const void* source, size_t size, void* destination,
                                                size_t capacity, size_t* written);
 
-/* Split points, for decoding in parallel. Where the bytes before a point of a stream hold an
+/* Split points: where a stream can be cut, so that one large stream is decoded on several
+ * threads or machines, each part by a decoder of its own, or a decoding that stopped is
+ * resumed from the last point it passed rather than from the start (bench/parallel_decode.cpp
+ * shows the first). Where the bytes before a point of a stream hold an
  * even number of codes, the last of them 4095, and a decoder takes them all without a fault,
  * a new decoder given the rest gives the same output and outcome as that decoder would, but
  * for LZW12_NO_CODE where the rest holds no whole code (that decoder ends with LZW12_OK); its

@@ -108,7 +108,9 @@ private:
 // SIZE_MAX (for inputs above about SIZE_MAX / 1.5).
 [[nodiscard]] LZW12_API std::size_t compress_bound(std::size_t size);
 
-// Split points, as in lzw12.h: when this is true (an even number of codes, the last
+// Split points, as in lzw12.h, to decode one large stream on several threads or machines, or
+// to resume a decoding from the last point it passed: when this is true (an even number of
+// codes, the last
 // 4095) and a decoder takes `bytes` without a fault, a new decoder given the rest of the stream
 // gives the same output and outcome, but for no_code where the rest holds no whole code (ok
 // for the one decoder). The compressor's streams have such a point every split_bytes bytes,
