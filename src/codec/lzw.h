@@ -9,13 +9,17 @@
 //   table        the 256 single bytes and the entries defined since the last reset
 //   block        the codes written with one table; every block but the last is BLOCK_CODES
 //                codes, closed by the code of its last byte and RESET_CODE
+//   block edge   a block's first code, which defines nothing, or the code after a full
+//                table, which must be RESET_CODE; the decoder takes these one at a time
 //   reset        the start of a fresh table, after RESET_CODE; a context's reset() starts a
 //                new stream as well
 //   run          up to RUN_BYTES input bytes that the encoder matches between two batches of
 //                code packing
 //   chunk        the input or output memory that a caller hands one call, of any size
 //   window       the decoder's output memory, which strings are written into, handed out
-//                from, and copied from again
+//                from, and copied from again; a fast copy moves FAST_COPY_BYTES at once
+//   index        the encoder's map from (prefix, byte) to code: slots, and the pair and jump
+//                caches that take long strings two and eight bytes at a time
 //   split point  where the bytes so far hold an even number of codes, the last RESET_CODE: a
 //                new decoder goes on from there as the one that read everything before
 //                (ends_with_reset tells one; the compressor's streams have one every
@@ -27,8 +31,9 @@
 // bytes are those of code_stream.
 //
 // encoder.cpp and decoder.cpp implement the public classes over string_index (the compressor's
-// index), string_table and output_window (the decoder's table and window); one_shot.cpp,
-// split_points.cpp and c_binding.cpp are thin layers on top. Nothing here prints, opens a file
+// index), string_table and output_window (the decoder's table and window); one_shot.cpp (which
+// also sizes long strings' output before decoding it), split_points.cpp and c_binding.cpp are
+// thin layers on top. Nothing here prints, opens a file
 // or keeps state outside the objects.
 #pragma once
 

@@ -222,6 +222,7 @@ opened_run open_run(const run_settings& settings, const consoles& console,
 
 int run_front_end(int argument_count, const char* const* arguments) {
   const platform::closed_standard_streams closed = platform::open_missing_standard_streams();
+  platform::use_utf8_console();
   set_console_buffering();
   run_settings settings = read_command_line(argument_count, arguments);
   if (settings.asked != information::none) {

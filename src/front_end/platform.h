@@ -49,6 +49,10 @@ using closed_standard_streams = std::array<bool, 3>;
 // cannot take its number and receive the console text; says which were closed.
 closed_standard_streams open_missing_standard_streams();
 
+// Sets a console the command runs on to show and take UTF-8, the text of names and messages;
+// on POSIX systems the terminal is left as it is.
+void use_utf8_console();
+
 // Whether `name` reaches one of the streams that were closed (`/dev/stdout`, `/dev/fd/0` and
 // the like), which then stand for nothing a run could read or write.
 [[nodiscard]] bool reaches_closed_stream(const char* name, const closed_standard_streams& closed);

@@ -240,10 +240,12 @@ closed_standard_streams open_missing_standard_streams() {
       closed.at(index) = std::freopen("NUL", modes[index], streams[index]) != nullptr;
     }
   }
-  // Names and messages are UTF-8, on the console too.
+  return closed;
+}
+
+void use_utf8_console() {
   SetConsoleOutputCP(CP_UTF8);
   SetConsoleCP(CP_UTF8);
-  return closed;
 }
 
 bool reaches_closed_stream(const char* /*name*/, const closed_standard_streams& /*closed*/) {
