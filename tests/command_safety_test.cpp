@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "child_process.h"
+#include "chunking.h"
 #include "codec_support.h"
 #include "data_kinds.h"
 
@@ -48,7 +49,7 @@ TEST(standard_descriptors, closed_ones_never_receive_the_output) {
   const int wait_status =
       wait_for(start_program(directory.path(), {"-c", "a.txt", "a.lzw"}, {CLOSED, CLOSED, CLOSED}));
   EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0);
-  const bytes packed = run_compress(plain).output;
+  const bytes packed = compress_at_once(plain).output;
   EXPECT_TRUE(read_file(directory.file("a.lzw")) == std::string(packed.begin(), packed.end()));
 }
 
