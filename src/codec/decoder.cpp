@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "codec/checks.h"
 #include "codec/code_stream.h"
@@ -27,9 +29,10 @@ static_assert(MAX_STRING_BYTES <= LENGTH_MASK);
 
 // Codes are unpacked a batch at a time, decoded into the window, and handed out from there
 // as the caller's output has room; the window is slid only once all it holds is handed out,
-// so decoding waits for a caller that takes little output at a time.
-struct decoder::state {
-  state() {
+// so decoding waits for a caller that takes little output at a time. The one-shot form takes
+// everything the window holds onto the end of its vector instead.
+struct decoding {
+  decoding() {
     // The single bytes, in the window's lead; the entries get theirs as they are defined.
     for (code value = 0; value < FIRST_NEW_CODE; ++value) {
       table.entries[value] = {value, 1, 0};
@@ -262,6 +265,34 @@ struct decoder::state {
     }
   }
 
+  // All of `input`, the whole stream, onto the end of `output`: what decompress and finish
+  // would give with room for everything.
+  result run_whole(std::span<const std::byte> input, std::vector<std::byte>& output) {
+    reader.supply(octets(input), input.size());
+    for (;;) {
+      const std::span<const std::uint8_t> decoded = window.hand_out_all(write_at);
+      const auto* const start = reinterpret_cast<const std::byte*>(decoded.data()); // NOLINT
+      output.insert(output.end(), start, start + decoded.size());
+      if (broken) {
+        finished = true;
+        return result::malformed;
+      }
+      if (write_at > window.room_end()) {
+        make_room();
+      }
+      if (batch_next == batch_size) {
+        batch_size = reader.read_codes(batch.data(), batch.size());
+        batch_next = 0;
+        if (batch_size == 0) {
+          step done{};
+          end_of_stream(done);
+          return done.outcome;
+        }
+      }
+      decode();
+    }
+  }
+
   void end_of_stream(step& done) {
     reader.end_input();
     finished = true;
@@ -307,6 +338,12 @@ struct decoder::state {
   bool ended_after_reset = false;
   std::uint64_t codes_read = 0;
 };
+
+struct decoder::state : decoding {};
+
+result decode_whole(std::span<const std::byte> input, std::vector<std::byte>& output) {
+  return std::make_unique<decoding>()->run_whole(input, output);
+}
 
 decoder::decoder() : state_(std::make_unique<state>()) {}
 decoder::~decoder() = default;

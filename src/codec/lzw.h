@@ -40,8 +40,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "codec/code_stream.h"
+#include "lzw12/lzw12.hpp"
 
 namespace lzw12 {
 
@@ -56,6 +58,11 @@ inline const std::uint8_t* octets(std::span<const std::byte> bytes) {
 inline std::uint8_t* octets(std::span<std::byte> bytes) {
   return reinterpret_cast<std::uint8_t*>(bytes.data()); // NOLINT(*-reinterpret-cast)
 }
+
+// Decodes all of `input`, a whole stream, onto the end of `output`, with the result a decoder's
+// decompress and finish would give with room for everything, but without a copy through a
+// caller's buffer: the one-shot form's decoder (decoder.cpp).
+result decode_whole(std::span<const std::byte> input, std::vector<std::byte>& output);
 
 // A buffer that cannot be what the caller meant: no memory, but a size.
 template <typename Byte> bool unusable(std::span<Byte> buffer) {

@@ -14,19 +14,24 @@ namespace lzw12 {
 
 namespace {
 
-// Decoded output of unknown size grows by this much at a time, each step zeroed and written at
-// once; the vector's capacity doubles beneath, so the copies cost about the output's size.
-constexpr std::size_t DECODE_GROWTH = std::size_t{1} << 16;
-
 // Codes are sized a batch at a time; a batch whose strings are shorter than this on average
-// ends the sizing, which then costs about as much as the copies it would spare.
+// ends the sizing, which would then cost about as much as decoding.
 constexpr std::size_t SIZING_BATCH_CODES = 1024;
 constexpr std::size_t LONG_STRING_BYTES = 16;
+// Strings grow longer as a table fills, so a size guessed from the codes sized so far is
+// taken half as large again: no more than a vector's doubling could leave spare.
+constexpr std::uint64_t GUESS_NUMERATOR = 3;
+constexpr std::uint64_t GUESS_DENOMINATOR = 2;
+// Nor more than this many times the input (text decodes to about two and a half, records to
+// about five), so that a stream whose strings shorten after its first codes asks for little
+// memory it will not use.
+constexpr std::uint64_t GUESS_LIMIT = 8;
 
-// How many bytes `input` decodes to, up to its first fault, as the decoder reads it, from the
-// strings' lengths alone; 0 where the strings are found short. Only a capacity to reserve: the
-// decoder's own output is what counts.
-std::uint64_t long_strings_size(std::span<const std::byte> input) {
+// The capacity to reserve for what `input` decodes to. Where the strings are long, exactly
+// how many bytes it decodes to up to its first fault, from the strings' lengths alone, none
+// written; elsewhere a guess from the first codes, so that the output is seldom moved. Only
+// a capacity: the decoder's own output is what counts.
+std::uint64_t decoded_capacity(std::span<const std::byte> input) {
   std::array<std::uint16_t, TABLE_CAPACITY> lengths; // NOLINT(*-member-init): set before read
   std::fill_n(lengths.begin(), FIRST_NEW_CODE, std::uint16_t{1});
   std::array<code, SIZING_BATCH_CODES> batch; // NOLINT(*-member-init): read only as filled
@@ -62,7 +67,12 @@ std::uint64_t long_strings_size(std::span<const std::byte> input) {
       previous_length = length;
     }
     if (count == batch.size() && total - batch_start < count * LONG_STRING_BYTES) {
-      return 0;
+      const std::uint64_t codes_left = std::uint64_t{reader.unread()} * 8 / CODE_BITS;
+      const std::uint64_t codes_seen =
+          std::uint64_t{input.size() - reader.unread()} * 8 / CODE_BITS;
+      return std::min(total +
+                          codes_left * total * GUESS_NUMERATOR / (codes_seen * GUESS_DENOMINATOR),
+                      std::uint64_t{input.size()} * GUESS_LIMIT);
     }
   }
 }
@@ -118,40 +128,15 @@ result compress(std::span<const std::byte> input, std::vector<std::byte>& output
 }
 
 result decompress(std::span<const std::byte> input, std::vector<std::byte>& output) {
-  // Where the strings are long the output's size is known first, so that its memory is never
-  // moved; either way it is zeroed a step at a time just before it is written, while the step
-  // is still in the cache.
+  // Reserved first, so that the output is seldom moved (never where the strings are long),
+  // and never zeroed: the decoded bytes go onto the vector's end.
   std::vector<std::byte> unpacked;
-  if (const std::uint64_t size = long_strings_size(input); size <= unpacked.max_size()) {
-    unpacked.reserve(static_cast<std::size_t>(size));
+  if (const std::uint64_t capacity = decoded_capacity(input); capacity <= unpacked.max_size()) {
+    unpacked.reserve(static_cast<std::size_t>(capacity));
   }
-  decoder unpacker;
-  std::size_t filled = 0;
-  const auto rest = [&] {
-    if (filled == unpacked.size()) {
-      const std::size_t spare = unpacked.capacity() - filled;
-      unpacked.resize(filled + (spare == 0 ? DECODE_GROWTH : std::min(spare, DECODE_GROWTH)));
-    }
-    return std::span(unpacked).subspan(filled);
-  };
-  step done{};
-  // A call stops when the output is full or the input is taken; finish gives out the rest.
-  while (!input.empty() && done.outcome == result::ok) {
-    done = unpacker.decompress(input, rest());
-    filled += done.produced;
-    input = input.subspan(done.consumed);
-  }
-  if (done.outcome == result::ok) {
-    done = unpacker.finish(std::span(unpacked).subspan(filled));
-    filled += done.produced;
-    while (done.outcome == result::output_full) {
-      done = unpacker.finish(rest());
-      filled += done.produced;
-    }
-  }
-  unpacked.resize(filled);
+  const result outcome = decode_whole(input, unpacked);
   output = std::move(unpacked);
-  return done.outcome;
+  return outcome;
 }
 
 } // namespace lzw12

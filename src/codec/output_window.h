@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 
 #include "codec/checks.h"
 #include "codec/lzw.h"
@@ -55,6 +56,12 @@ public:
       handed_ += moved;
     }
     return moved;
+  }
+  // All the bytes written before `write` and not yet handed out, now counted as handed out.
+  [[nodiscard]] std::span<const std::uint8_t> hand_out_all(const std::uint8_t* write) {
+    const std::span<const std::uint8_t> all(handed_, write);
+    handed_ = write;
+    return all;
   }
   [[nodiscard]] bool all_handed_out(const std::uint8_t* write) const { return handed_ == write; }
 
