@@ -34,8 +34,9 @@ TEST(file_side, gives_the_library_bytes_over_many_reads) {
   EXPECT_TRUE(restored.output == plain);
 }
 
-// An empty input is what an empty input compresses to; a stream with no whole code, or one
-// the compressor does not make, fails after what decoded before the fault is written.
+// An empty stream is what an empty input compresses to, and decodes to nothing; a stream with
+// no whole code, or one the compressor does not make, fails once what decoded before the fault
+// is written.
 TEST(file_side, a_broken_stream_fails_and_keeps_what_decoded_before_it) {
   const struct {
     bytes stream;
