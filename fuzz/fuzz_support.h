@@ -44,8 +44,8 @@ inline void check_verified(const testing::bytes& input, const testing::chunk_siz
                            const testing::chunk_sizes& output_sizes) {
   static testing::verifier reused;
   testing::generator64 random(input.size());
-  const std::string failed = reused.verify(input, input_sizes, output_sizes, random);
-  check(failed.empty(), failed.c_str());
+  const std::string disagreed = reused.verify(input, input_sizes, output_sizes, random);
+  check(disagreed.empty(), disagreed.c_str());
 }
 
 // Takes up to `count` leading bytes of `data` as chunk sizes (1 to 256); what remains is the

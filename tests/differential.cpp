@@ -104,10 +104,10 @@ public:
 private:
   void check(const bytes& input, chunk_sizes input_chunks, chunk_sizes output_chunks,
              generator64& random) {
-    const std::string failed =
+    const std::string disagreed =
         verifier_.verify(input, std::move(input_chunks), std::move(output_chunks), random);
-    if (!failed.empty()) {
-      failure_ += failure_.empty() ? failed : ", " + failed;
+    if (!disagreed.empty()) {
+      failure_ += failure_.empty() ? disagreed : ", " + disagreed;
     }
   }
 
