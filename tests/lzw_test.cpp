@@ -2,15 +2,9 @@
 // verdict on streams that break the format.
 #include <gtest/gtest.h>
 
-#include <cerrno>
-
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
-#include <random>
 #include <string>
-#include <utility>
+#include <vector>
 
 #include "chunking.h"
 #include "codec/lzw.h"
