@@ -228,11 +228,11 @@ struct decoding {
     LZW12_ASSERT(moved == static_cast<std::size_t>(dropping));
   }
 
-  // Both calls: hand out, take codes, decode, hand out again, for as long as the output has
-  // room and there are codes; `ending` says that `input` is the last of the stream.
-  step run(std::span<const std::byte> input, std::span<std::byte> output, bool ending) {
-    std::uint8_t* const out = octets(output);
-    step done{0, window.hand_out(write_at, out, output.size()), result::ok};
+  // Both calls and the one-shot form: hand out, take codes, decode, hand out again, for as
+  // long as `take` takes all the window holds and there are codes; `ending` says that `input`
+  // is the last of the stream. `take` hands out what it has room for and says how much.
+  template <typename Take> step run(std::span<const std::byte> input, bool ending, Take take) {
+    step done{0, take(), result::ok};
     for (;;) {
       if (!window.all_handed_out(write_at)) {
         done.outcome = ending ? result::output_full : result::ok;
@@ -260,37 +260,32 @@ struct decoding {
         }
       }
       decode();
-      done.produced +=
-          window.hand_out(write_at, out + done.produced, output.size() - done.produced);
+      done.produced += take();
     }
   }
 
-  // All of `input`, the whole stream, onto the end of `output`: what decompress and finish
-  // would give with room for everything.
+  // Into the caller's output, as far as it has room.
+  step run(std::span<const std::byte> input, std::span<std::byte> output, bool ending) {
+    std::uint8_t* const out = octets(output);
+    std::size_t handed = 0;
+    return run(input, ending, [&] {
+      const std::size_t moved = window.hand_out(write_at, out + handed, output.size() - handed);
+      handed += moved;
+      return moved;
+    });
+  }
+
+  // All of `input`, the whole stream, onto the end of `output`.
   result run_whole(std::span<const std::byte> input, std::vector<std::byte>& output) {
-    reader.supply(octets(input), input.size());
-    for (;;) {
-      const std::span<const std::uint8_t> decoded = window.hand_out_all(write_at);
-      const auto* const start = reinterpret_cast<const std::byte*>(decoded.data()); // NOLINT
-      output.insert(output.end(), start, start + decoded.size());
-      if (broken) {
-        finished = true;
-        return result::malformed;
-      }
-      if (write_at > window.room_end()) {
-        make_room();
-      }
-      if (batch_next == batch_size) {
-        batch_size = reader.read_codes(batch.data(), batch.size());
-        batch_next = 0;
-        if (batch_size == 0) {
-          step done{};
-          end_of_stream(done);
-          return done.outcome;
-        }
-      }
-      decode();
-    }
+    return run(input, true,
+               [&] {
+                 const std::span<const std::uint8_t> decoded = window.hand_out_all(write_at);
+                 const auto* const start =
+                     reinterpret_cast<const std::byte*>(decoded.data()); // NOLINT
+                 output.insert(output.end(), start, start + decoded.size());
+                 return decoded.size();
+               })
+        .outcome;
   }
 
   void end_of_stream(step& done) {
