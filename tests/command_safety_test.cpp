@@ -43,8 +43,7 @@ TEST(output_permissions, a_new_output_takes_the_inputs_and_an_existing_one_keeps
 TEST(standard_descriptors, closed_ones_never_receive_the_output) {
   const scratch_directory directory;
   // Long enough for progress lines to leave the console's buffer during the run.
-  generator64 random(5);
-  const bytes plain = generate(data_kind::uniform_bytes, random, 1 << 18);
+  const bytes plain = random_bytes(1 << 18, 5);
   write_file(directory.file("a.txt"), std::string(plain.begin(), plain.end()));
   const int wait_status =
       wait_for(start_program(directory.path(), {"-c", "a.txt", "a.lzw"}, {CLOSED, CLOSED, CLOSED}));

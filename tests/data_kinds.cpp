@@ -275,4 +275,9 @@ std::vector<std::uint8_t> expand_recipe(std::span<const std::uint8_t> recipe,
   return out;
 }
 
+std::vector<std::uint8_t> random_bytes(std::size_t size, std::uint64_t seed) {
+  generator64 random(seed);
+  return generate(data_kind::uniform_bytes, random, size);
+}
+
 } // namespace lzw12::testing

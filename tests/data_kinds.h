@@ -52,6 +52,9 @@ std::size_t between(generator64& random, std::size_t low, std::size_t high);
 // `size` bytes of `kind`, with the kind's settings (alphabet, period, ...) drawn from `random`.
 std::vector<std::uint8_t> generate(data_kind kind, generator64& random, std::size_t size);
 
+// `size` uniformly random bytes from a generator of their own, seeded with `seed`.
+std::vector<std::uint8_t> random_bytes(std::size_t size, std::uint64_t seed);
+
 // A long input made from a short recipe, as the fuzz targets take it: stretches of three bytes
 // each (the kind, its seed, its length in KiB less one), joined up to `max_size` bytes.
 std::vector<std::uint8_t> expand_recipe(std::span<const std::uint8_t> recipe, std::size_t max_size);

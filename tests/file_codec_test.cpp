@@ -17,11 +17,6 @@
 namespace lzw12::testing {
 namespace {
 
-bytes seeded_bytes(std::size_t size, unsigned seed) {
-  generator64 random(seed);
-  return generate(data_kind::uniform_bytes, random, size);
-}
-
 // Over many blocks of reading and writing, the library's bytes each way.
 TEST(file_side, gives_the_library_bytes_over_many_reads) {
   generator64 random(5);
@@ -100,7 +95,7 @@ TEST(faults, a_failing_input_or_output_fails_the_operation) {
 #if defined(_WIN32)
   GTEST_SKIP() << "Windows opens no directory as a stream and has no /dev/full";
 #endif
-  const bytes plain = seeded_bytes(5000, 1);
+  const bytes plain = random_bytes(5000, 1);
   const bytes compressed = run_compress(plain).output;
   using operation_type = status (*)(const input_file&, std::FILE*, std::FILE*, failure*);
   const std::pair<operation_type, const bytes*> cases[] = {{compress_stream, &plain},

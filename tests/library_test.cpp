@@ -213,8 +213,7 @@ TEST(split_points, are_found_and_a_new_decoder_goes_on_from_them) {
   EXPECT_EQ(lzw12_ends_with_reset(reset_last, 3), 1);
   EXPECT_EQ(lzw12_ends_with_reset(nullptr, 3), 0);
 
-  generator64 random(9);
-  const bytes plain = generate(data_kind::uniform_bytes, random, 3 * split_bytes);
+  const bytes plain = random_bytes(3 * split_bytes, 9);
   std::vector<std::byte> stream;
   ASSERT_EQ(compress(std::as_bytes(std::span(plain)), stream), result::ok);
   std::vector<std::byte> whole;
@@ -320,8 +319,7 @@ TEST(one_shot, long_strings_decode_as_the_model_whatever_ends_them) {
 }
 
 TEST(one_shot, input_may_be_the_output) {
-  generator64 random(8);
-  const bytes plain = generate(data_kind::uniform_bytes, random, 50000);
+  const bytes plain = random_bytes(50000, 8);
   std::vector<std::byte> data(reinterpret_cast<const std::byte*>(plain.data()),
                               reinterpret_cast<const std::byte*>(plain.data()) + plain.size());
   std::vector<std::byte> expected;

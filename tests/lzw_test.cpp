@@ -51,14 +51,9 @@ INSTANTIATE_TEST_SUITE_P(
         vector_case{"ten_a", "aaaaaaaaaa", {0x61, 0x00, 0x10, 0x01, 0x21, 0x10}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-bytes seeded_bytes(std::size_t size, unsigned seed) {
-  generator64 random(seed);
-  return generate(data_kind::uniform_bytes, random, size);
-}
-
 TEST(blocks, a_full_block_ends_with_its_byte_code_and_the_reset_code) {
   // Random bytes rarely repeat a pair, so the first block ends early in the input.
-  const bytes source = seeded_bytes(20000, 7);
+  const bytes source = random_bytes(20000, 7);
   const std::size_t block_end = model_encode(source).block_ends.at(0);
   const bytes input(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(block_end));
 
@@ -77,7 +72,7 @@ TEST(blocks, a_full_block_ends_with_its_byte_code_and_the_reset_code) {
 }
 
 TEST(blocks, many_blocks_round_trip) {
-  expect_verified(seeded_bytes(300000, 3));
+  expect_verified(random_bytes(300000, 3));
 }
 
 TEST(blocks, strings_reused_long_after_they_were_written) {
@@ -147,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(faults, a_stream_cut_anywhere_gives_a_prefix_of_the_input) {
   // Long enough to cross a block boundary, so some cuts fall around RESET_CODE.
-  const bytes plain = seeded_bytes(6000, 11);
+  const bytes plain = random_bytes(6000, 11);
   const bytes packed = compress_at_once(plain).output;
   for (std::size_t cut = 0; cut <= packed.size(); ++cut) {
     const chunked_run run = decompress_at_once(

@@ -45,11 +45,6 @@ bool some_output_from(int descriptor) {
   return poll(&readable, 1, TIME_LIMIT_MS) == 1 && ::read(descriptor, chunk, sizeof chunk) > 0;
 }
 
-bytes random_data(std::size_t size) {
-  generator64 random(5);
-  return generate(data_kind::uniform_bytes, random, size);
-}
-
 // `blocks` full blocks of the single byte 'a', packed.
 bytes full_blocks_of_a(int blocks) {
   std::vector<code> codes;
@@ -103,7 +98,8 @@ TEST_P(interrupted_run, leaves_no_output_file) {
   // Enough for some progress to pass the console's buffer, too little to fill the pipe; a
   // stream that stays whole when it is fed again and again, so that a run goes on until the
   // console is gone.
-  const bytes data = std::string(c.operation) == "-c" ? random_data(1 << 18) : full_blocks_of_a(64);
+  const bytes data =
+      std::string(c.operation) == "-c" ? random_bytes(1 << 18, 5) : full_blocks_of_a(64);
   pipe_ends input;
   pipe_ends console;
   const pid_t child = start_program(directory.path(), {c.operation, "/dev/stdin", "out"},
@@ -221,7 +217,7 @@ TEST(interrupted_run, keeps_an_output_that_is_not_a_regular_file) {
                                     {input.read, console.write, STDERR_FILENO});
   input.close_read();
   console.close_write();
-  const bytes data = random_data(1 << 16);
+  const bytes data = random_bytes(1 << 16, 5);
   feed(input.write, data, data.size());
   ASSERT_TRUE(some_output_from(fifo_reader)) << "the run has begun";
   kill(child, SIGINT);
@@ -269,8 +265,7 @@ TEST_P(interrupted_output, takes_back_only_what_it_wrote) {
   close(standard_output);
   const int feeder = open(directory.file("fifo").c_str(), O_WRONLY | O_CLOEXEC);
   ASSERT_GE(feeder, 0);
-  generator64 random(3);
-  const bytes data = generate(data_kind::uniform_bytes, random, std::size_t{1} << 18);
+  const bytes data = random_bytes(std::size_t{1} << 18, 3);
   ASSERT_EQ(write(feeder, data.data(), data.size()), static_cast<ssize_t>(data.size()));
   const std::uintmax_t before_run = c.appending ? OLD.size() : 0;
   ASSERT_TRUE(eventually([&] { return size_of(directory.file(c.written_to)) > before_run; }))
@@ -504,8 +499,7 @@ class changed_input : public ::testing::TestWithParam<changed_input_case> {};
 
 TEST_P(changed_input, fails_and_leaves_no_output) {
   const scratch_directory directory;
-  generator64 random(9);
-  const bytes plain = generate(data_kind::uniform_bytes, random, std::size_t{96} << 20);
+  const bytes plain = random_bytes(std::size_t{96} << 20, 9);
   write_file(directory.file("big"), as_text(plain));
   int errors[2] = {-1, -1};
   ASSERT_EQ(pipe2(errors, O_CLOEXEC), 0);
@@ -558,9 +552,7 @@ TEST(failed_output, a_full_disk_leaves_no_output_and_says_why) {
   if (mount("tmpfs", directory.file("small").c_str(), "tmpfs", 0, "size=64k") != 0) {
     GTEST_SKIP() << "no tmpfs can be mounted here";
   }
-  generator64 random(4);
-  write_file(directory.file("in"),
-             as_text(generate(data_kind::uniform_bytes, random, std::size_t{1} << 20)));
+  write_file(directory.file("in"), as_text(random_bytes(std::size_t{1} << 20, 4)));
   const child_run run =
       run_with_output(directory, {"-c", "in", "small/out.lzw"}, "console", false, false);
   const bool removed = !fs::exists(directory.file("small/out.lzw"));
@@ -584,7 +576,7 @@ pid_t start_onto_full_disk(const scratch_directory& directory, const char* opera
 
 // On a full disk the first failed write ends the run: it reads only a little of a large input.
 TEST(failed_output, the_first_failed_write_stops_the_run) {
-  const bytes plain = random_data(1 << 20);
+  const bytes plain = random_bytes(1 << 20, 5);
   // Two full blocks: an even number of codes, so the packed bytes repeat.
   const bytes packed = full_blocks_of_a(2);
   constexpr std::size_t OFFERED = std::size_t{64} << 20;
@@ -604,7 +596,7 @@ TEST(failed_output, the_first_failed_write_stops_the_run) {
 // A failed write ends the run at once, though the input stays open and sends nothing more.
 TEST(failed_output, a_failed_write_ends_the_run_while_the_input_stays_silent) {
   // Less than a pipe holds, so feeding never waits; enough that a write is due.
-  const bytes plain = random_data(std::size_t{60} << 10);
+  const bytes plain = random_bytes(std::size_t{60} << 10, 5);
   const bytes packed = full_blocks_of_a(10);
   for (const auto& [operation, data] : {std::pair{"-c", &plain}, std::pair{"-d", &packed}}) {
     const scratch_directory directory;
