@@ -1,8 +1,10 @@
 """LZW12File: a file object over a compressed stream, like bz2.BZ2File."""
 
 import builtins
+import functools
 import io
 import os
+import threading
 
 from ._codec import Compressor, Decompressor, Error
 
@@ -14,15 +16,41 @@ _KEEP_SIZE = 256 * 1024
 _MODES = {"r": "rb", "rb": "rb", "w": "wb", "wb": "wb", "x": "xb", "xb": "xb"}
 
 
+def _locked(method):
+    """Runs `method` under the file's lock: one decompressor, buffer and position serve every
+    thread that shares the file, and the codec runs without the GIL."""
+
+    @functools.wraps(method)
+    def under_lock(self, *args, **kwargs):
+        with self._lock:
+            return method(self, *args, **kwargs)
+
+    return under_lock
+
+
+def _fault(message_of, taken, partial):
+    """lzw12.Error with the message of the fault `message_of`; its `partial` is what the call
+    raising it decoded before the fault: `taken` (a list of pieces), then `partial`."""
+    error = Error(*message_of.args)
+    error.partial = b"".join(taken) + partial
+    return error
+
+
 class LZW12File(io.BufferedIOBase):
     """A file object that reads or writes a 12-bit LZW stream.
 
     `filename` is a path (str, bytes or os.PathLike) or a file object opened in binary mode.
     `mode` is "r" or "rb" to read, "w" or "wb" to write, "x" or "xb" to create a new file.
-    close() ends the stream; a file object given in is left open.
+    close() ends the stream; a file object given in is left open. Threads may share one file:
+    each call is whole before the next begins.
+
+    A read never returns fewer bytes because the stream is damaged: the call that meets the
+    fault raises lzw12.Error, whose `partial` holds what that call decoded before it, and so
+    does every read after it.
     """
 
     def __init__(self, filename, mode="r"):
+        self._lock = threading.RLock()
         if mode not in _MODES:
             raise ValueError(f"invalid mode: {mode!r}")
         self._reading = _MODES[mode] == "rb"
@@ -60,6 +88,7 @@ class LZW12File(io.BufferedIOBase):
         """The mode: "rb" when reading, "wb" when writing."""
         return "rb" if self._reading else "wb"
 
+    @_locked
     def close(self):
         """Ends the stream (when writing) and closes the file."""
         if self._closed:
@@ -71,6 +100,14 @@ class LZW12File(io.BufferedIOBase):
             self._closed = True
             if self._close_fp:
                 self._fp.close()
+
+    @_locked
+    def flush(self):
+        """Passes the compressed bytes written so far on to the underlying file; the last
+        code waits for close()."""
+        self._check_open()
+        if not self._reading and hasattr(self._fp, "flush"):
+            self._fp.flush()
 
     def fileno(self):
         self._check_open()
@@ -94,6 +131,7 @@ class LZW12File(io.BufferedIOBase):
         self._check_open()
         return self._position
 
+    @_locked
     def seek(self, offset, whence=io.SEEK_SET):
         """Moves to a position of the decoded bytes, when reading: forward by reading on,
         backward by reading again from the stream's start. Returns the new position."""
@@ -101,7 +139,7 @@ class LZW12File(io.BufferedIOBase):
         if whence == io.SEEK_CUR:
             offset += self._position
         elif whence == io.SEEK_END:
-            while self._fill(True):
+            while self._fill():
                 self._take(len(self._buffer) - self._offset)
             offset += self._position
         elif whence != io.SEEK_SET:
@@ -111,52 +149,74 @@ class LZW12File(io.BufferedIOBase):
                 raise io.UnsupportedOperation("the source cannot go back to the stream's start")
             self._fp.seek(self._start)
             self._start_reading()
-        while self._position < offset and self._fill(True):
+        while self._position < offset and self._fill():
             self._take(offset - self._position)
         return self._position
 
-    # Reading.
+    # Reading. Every path gathers its pieces in `taken`, so that the call meeting a fault
+    # hands them out in the fault's `partial` rather than as a short result.
 
+    @_locked
     def read(self, size=-1):
-        """Up to `size` decoded bytes, all that remain when `size` is negative or None.
-
-        The bytes before a fault in the stream come first; the read that reaches it raises
-        lzw12.Error, and so does every read after it.
-        """
+        """Up to `size` decoded bytes, all that remain when `size` is negative or None."""
         self._check_reading()
         whole = size is None or size < 0
-        parts = []
+        taken = []
         wanted = size
-        while (whole or wanted > 0) and self._fill(not parts):
-            part = self._take(len(self._buffer) - self._offset if whole else wanted)
-            parts.append(part)
-            if not whole:
-                wanted -= len(part)
-        return b"".join(parts)
+        try:
+            while (whole or wanted > 0) and self._fill():
+                part = self._take(len(self._buffer) - self._offset if whole else wanted)
+                taken.append(part)
+                if not whole:
+                    wanted -= len(part)
+        except Error as fault:
+            raise _fault(fault, taken, fault.partial) from None
+        return b"".join(taken)
 
+    @_locked
     def read1(self, size=-1):
         """Up to `size` decoded bytes from at most one read of the underlying file."""
         self._check_reading()
-        if not self._fill(True):
+        if not self._fill():
             return b""
         available = len(self._buffer) - self._offset
         return self._take(available if size is None or size < 0 else min(size, available))
 
+    @_locked
     def readline(self, size=-1):
         """The next line, its line break included, or at most `size` bytes of it."""
         self._check_reading()
         whole = size is None or size < 0
-        parts = []
+        taken = []
         wanted = size
-        while (whole or wanted > 0) and self._fill(not parts):
-            end = self._buffer.find(b"\n", self._offset) + 1 or len(self._buffer)
-            part = self._take(end - self._offset if whole else min(end - self._offset, wanted))
-            parts.append(part)
-            if part.endswith(b"\n"):
-                break
-            if not whole:
-                wanted -= len(part)
-        return b"".join(parts)
+        try:
+            while (whole or wanted > 0) and self._fill():
+                end = self._buffer.find(b"\n", self._offset) + 1 or len(self._buffer)
+                part = self._take(end - self._offset if whole else min(end - self._offset, wanted))
+                taken.append(part)
+                if part.endswith(b"\n"):
+                    break
+                if not whole:
+                    wanted -= len(part)
+        except Error as fault:
+            raise _fault(fault, taken, fault.partial) from None
+        return b"".join(taken)
+
+    @_locked
+    def readlines(self, hint=-1):
+        """The lines that remain, or lines until their length reaches `hint` when positive."""
+        lines = []
+        length = 0
+        try:
+            while hint is None or hint <= 0 or length < hint:
+                line = self.readline()
+                if not line:
+                    break
+                lines.append(line)
+                length += len(line)
+        except Error as fault:
+            raise _fault(fault, lines, fault.partial) from None
+        return lines
 
     def readinto(self, buffer):
         """Reads into a writable bytes-like object; returns the bytes read."""
@@ -171,15 +231,17 @@ class LZW12File(io.BufferedIOBase):
             target[: len(data)] = data
         return len(data)
 
+    @_locked
     def peek(self, size=0):
         """Decoded bytes ahead, without taking them: at least one unless at the end."""
         self._check_reading()
-        if not self._fill(True):
+        if not self._fill():
             return b""
         return self._buffer[self._offset :]
 
     # Writing.
 
+    @_locked
     def write(self, data):
         """Compresses a bytes-like object into the file; returns its length."""
         self._check_open()
@@ -214,14 +276,15 @@ class LZW12File(io.BufferedIOBase):
         self._fault = None
         self._position = 0
 
-    def _fill(self, raise_fault):
-        """Makes at least one decoded byte wait in the buffer; False at the stream's end, and
-        at a fault unless `raise_fault`, when the fault is raised."""
+    def _fill(self):
+        """Makes at least one decoded byte wait in the buffer; False at the stream's end.
+
+        At a fault it raises lzw12.Error, whose `partial` holds the bytes decoded before it,
+        and from then on it raises the same fault with nothing decoded.
+        """
         while self._offset == len(self._buffer):
             if self._fault is not None:
-                if raise_fault:
-                    raise self._fault
-                return False
+                raise _fault(self._fault, [], b"")
             if self._at_end:
                 return False
             try:
@@ -236,9 +299,10 @@ class LZW12File(io.BufferedIOBase):
                     raw = b""
                 self._buffer = self._decompressor.decompress(raw, _KEEP_SIZE)
             except Error as fault:
-                # What decoded before the fault is read first.
                 self._fault = fault
-                self._buffer = fault.partial
+                self._buffer = b""
+                self._offset = 0
+                raise
             self._offset = 0
         return True
 

@@ -8,6 +8,7 @@ import pathlib
 import random
 import subprocess
 import threading
+import time
 import tracemalloc
 
 import pytest
@@ -234,34 +235,137 @@ def test_a_file_object_stays_open_and_closed_files_refuse():
         reader.read()
 
 
-def lines_then_a_bad_code(count):
-    """A stream of `count` numbered lines, each byte its own code and a reset after every
-    3,840, then a code above the table's next free entry."""
-    plain = b"".join(b"line %07d\n" % number for number in range(count))
-    codes = []
-    for start in range(0, len(plain), 3840):
-        codes += plain[start : start + 3840]
-        codes.append(4095)
-    return plain, pack(codes + [ord("a"), 4000])
+def pieces_until(call):
+    """Calls `call` until it returns nothing, yielding what it returns."""
+    while piece := call():
+        yield piece
 
 
-# Small and large against the file's buffers: the fault lands in the first read of the
-# underlying file, in a later one, and beyond the decoded bytes it keeps at once.
-@pytest.mark.parametrize("count", [700, 2800, 40_000])
-def test_a_file_gives_every_byte_before_a_fault_then_raises(count):
-    plain, stream = lines_then_a_bad_code(count)
+def peeked(f, size):
+    while ahead := f.peek(size):
+        yield f.read(len(ahead))
+
+
+# Each way of reading a file, as pieces that together are what it gave before raising.
+READ_PATHS = {
+    "read()": lambda f, size: [f.read()],
+    "read(n)": lambda f, size: pieces_until(lambda: f.read(size)),
+    "read1": lambda f, size: pieces_until(lambda: f.read1(size)),
+    "readinto": lambda f, size: pieces_until(lambda: readinto(f, size)),
+    "readline": lambda f, size: pieces_until(f.readline),
+    "readline(n)": lambda f, size: pieces_until(lambda: f.readline(size)),
+    "readlines": lambda f, size: [b"".join(f.readlines())],
+    "iteration": lambda f, size: iter(f),
+    "peek": peeked,
+}
+
+
+def readinto(f, size):
+    target = bytearray(size)
+    return bytes(target[: f.readinto(target)])
+
+
+NUMBERED_LINES = b"".join(b"line %07d\n" % number for number in range(30_000))
+# A block of the compressor's stream is a full table: 3,841 codes, the last one a reset; the
+# third one's reset starts on a byte.
+BLOCK_CODES = 3841
+DAMAGE = {
+    "first block": 100,
+    "block edge": (3 * BLOCK_CODES - 1) * 12 // 8,
+    "middle": len(lzw12.compress(NUMBERED_LINES)) // 2,
+    "last code": len(lzw12.compress(NUMBERED_LINES)) - 3,
+}
+
+
+def damaged(where):
+    stream = bytearray(lzw12.compress(NUMBERED_LINES))
+    stream[DAMAGE[where] : DAMAGE[where] + 3] = b"\xff" * 3
+    with pytest.raises(lzw12.Error) as fault:
+        lzw12.decompress(stream)
+    return bytes(stream), fault.value.partial
+
+
+# The call that meets a fault raises, and its `partial` completes what the calls before it
+# returned; no call returns less because of the fault, and every call after it raises.
+@pytest.mark.parametrize("size", [4096, 1 << 20])
+@pytest.mark.parametrize("path", READ_PATHS)
+@pytest.mark.parametrize("where", DAMAGE)
+def test_a_file_raises_at_a_fault_with_what_decoded_before_it(where, path, size):
+    stream, before_fault = damaged(where)
+    assert len(before_fault) < len(NUMBERED_LINES)
     with lzw12.LZW12File(io.BytesIO(stream)) as f:
-        lines = [f.readline() for _ in range(count)]
-        assert b"".join(lines) == plain
-        assert f.read(1) == b"a"
-        for _ in range(2):
-            with pytest.raises(lzw12.Error, match="not a stream"):
-                f.readline()
-    with lzw12.LZW12File(io.BytesIO(stream)) as f:
-        assert f.read() == plain + b"a"
-        for _ in range(2):
-            with pytest.raises(lzw12.Error):
-                f.read()
+        pieces = []
+        with pytest.raises(lzw12.Error, match="not a stream") as fault:
+            for piece in READ_PATHS[path](f, size):
+                pieces.append(piece)
+        assert b"".join(pieces) + fault.value.partial == before_fault
+        for then in (f.read, f.readline, f.read1, f.peek):
+            with pytest.raises(lzw12.Error) as again:
+                then()
+            assert again.value.partial == b""
+
+
+@pytest.mark.parametrize("where", DAMAGE)
+def test_a_text_file_raises_at_a_fault(where):
+    stream, before_fault = damaged(where)
+    with lzw12.open(io.BytesIO(stream), "rt", encoding="ascii") as f:
+        with pytest.raises(lzw12.Error):
+            f.read()
+    lines = []
+    with lzw12.open(io.BytesIO(stream), "rt", encoding="ascii") as f:
+        with pytest.raises(lzw12.Error):
+            lines.extend(f)
+    assert before_fault.startswith("".join(lines).encode())
+    assert all(line.endswith("\n") for line in lines)
+
+
+def test_threads_sharing_a_file_read_each_piece_once(tmp_path):
+    size = 4096
+    # Every piece says which one it is, so that the pieces can be put back in order.
+    data = b"".join(b"%08d" % number * (size // 8) for number in range(2000))
+    path = tmp_path / "shared.lzw"
+    path.write_bytes(lzw12.compress(data))
+    pieces = []
+    with lzw12.open(path) as f:
+
+        def read():
+            while piece := f.read(size):
+                pieces.append(piece)
+
+        threads = [threading.Thread(target=read) for _ in range(4)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+    assert b"".join(sorted(pieces)) == data
+
+
+class SlowFile(io.BytesIO):
+    """A file whose writes let other threads run before they land, as a disk's may."""
+
+    def write(self, data):
+        time.sleep(0.001)
+        return super().write(data)
+
+
+def test_threads_sharing_a_file_write_each_chunk_whole():
+    chunks = [bytes([n]) * 100 + random.Random(n).randbytes(1 << 18) for n in range(80)]
+    target = SlowFile()
+    with lzw12.LZW12File(target, "wb") as f:
+
+        def write(mine):
+            for chunk in mine:
+                f.write(chunk)
+
+        threads = [threading.Thread(target=write, args=(chunks[n::4],)) for n in range(4)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+    plain = lzw12.decompress(target.getvalue())
+    length = len(chunks[0])
+    written = sorted(plain[start : start + length] for start in range(0, len(plain), length))
+    assert written == chunks
 
 
 def test_a_file_seeks_and_says_what_it_is(tmp_path):
