@@ -127,6 +127,30 @@ TEST(standard_descriptors, information_that_cannot_be_written_fails) {
   close(full);
 }
 
+// The system's own files state a size (0 under /proc, a page under /sys) that is not their
+// content: they are read to their end, by name or as standard input, and come back whole.
+TEST(system_files, are_read_as_streams_to_their_end) {
+  const scratch_directory directory;
+  for (const char* path : {"/proc/version", "/sys/devices/system/cpu/possible"}) {
+    const std::optional<std::string> content = read_file(path);
+    if (!content) {
+      continue;
+    }
+    EXPECT_EQ(run_program(directory.path(), {"-c", path, "x.lzw"}).exit_status, 0) << path;
+    EXPECT_EQ(run_program(directory.path(), {"-d", "x.lzw", "x"}).exit_status, 0) << path;
+    EXPECT_EQ(read_file(directory.file("x")), content) << path;
+
+    const int input = open(path, O_RDONLY | O_CLOEXEC);
+    const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const child_run piped =
+        run_with_streams(directory.path(), {"-c", "/dev/stdin", "y.lzw"}, input, nowhere);
+    close(input);
+    close(nowhere);
+    EXPECT_EQ(piped.exit_status(), 0) << path << ": " << piped.standard_error;
+    EXPECT_EQ(read_file(directory.file("y.lzw")), read_file(directory.file("x.lzw"))) << path;
+  }
+}
+
 // Another process swaps the output name between a fresh file and a link to the input while
 // the command runs: whichever it meets, the input survives.
 TEST(output_names_input, a_name_swapped_for_a_link_to_the_input_never_truncates_it) {

@@ -484,10 +484,12 @@ TEST(failed_output, a_failed_read_takes_back_the_output_in_both_directions) {
   }
 }
 
-// Another process changes the input while it is compressed: cuts it short, adds to its end
-// (which the reading may still reach), or writes over its first byte.
+// Another process changes the input while it is compressed or decompressed: cuts it short,
+// adds to its end (which the reading may still reach), or writes over its first byte. A
+// decompression that meets a fault in bytes added meanwhile reports the change, not the fault.
 struct changed_input_case {
   const char* name;
+  const char* operation;
   std::function<void(const std::string&)> change;
 };
 
@@ -497,15 +499,23 @@ void PrintTo(const changed_input_case& c, std::ostream* os) {
 
 class changed_input : public ::testing::TestWithParam<changed_input_case> {};
 
+void append(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::app) << bytes;
+}
+
 TEST_P(changed_input, fails_and_leaves_no_output) {
   const scratch_directory directory;
   const bytes plain = random_bytes(std::size_t{96} << 20, 9);
   write_file(directory.file("big"), as_text(plain));
+  if (GetParam().operation == std::string("-d")) {
+    ASSERT_EQ(run_program(directory.path(), {"-c", "big", "big.lzw"}).exit_status, 0);
+    fs::rename(directory.file("big.lzw"), directory.file("big"));
+  }
   int errors[2] = {-1, -1};
   ASSERT_EQ(pipe2(errors, O_CLOEXEC), 0);
   const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  const pid_t child =
-      start_program(directory.path(), {"-c", "big", "out"}, {STDIN_FILENO, nowhere, errors[1]});
+  const pid_t child = start_program(directory.path(), {GetParam().operation, "big", "out"},
+                                    {STDIN_FILENO, nowhere, errors[1]});
   close(nowhere);
   close(errors[1]);
   ASSERT_TRUE(eventually([&] { return size_of(directory.file("out")) > 0; }));
@@ -528,21 +538,25 @@ TEST_P(changed_input, fails_and_leaves_no_output) {
   EXPECT_FALSE(fs::exists(directory.file("out")));
 }
 
+const auto cut_short = [](const std::string& path) { fs::resize_file(path, 1000); };
+const auto grown = [](const std::string& path) { append(path, "x"); };
+const auto written_over = [](const std::string& path) {
+  const int file = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_EQ(pwrite(file, "x", 1, 0), 1);
+  close(file);
+};
+
 INSTANTIATE_TEST_SUITE_P(
     failed_output, changed_input,
-    ::testing::Values(
-        changed_input_case{"cut_short",
-                           [](const std::string& path) { fs::resize_file(path, 1000); }},
-        changed_input_case{"grown",
-                           [](const std::string& path) {
-                             std::ofstream(path, std::ios::binary | std::ios::app) << 'x';
-                           }},
-        changed_input_case{"written_over",
-                           [](const std::string& path) {
-                             const int file = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-                             ASSERT_EQ(pwrite(file, "x", 1, 0), 1);
-                             close(file);
-                           }}),
+    ::testing::Values(changed_input_case{"cut_short", "-c", cut_short},
+                      changed_input_case{"grown", "-c", grown},
+                      changed_input_case{"written_over", "-c", written_over},
+                      changed_input_case{"stream_cut_short", "-d", cut_short},
+                      // Codes that are no stream: a reset where a block begins.
+                      changed_input_case{
+                          "stream_grown_by_a_fault", "-d",
+                          [](const std::string& path) { append(path, std::string(6, '\xff')); }},
+                      changed_input_case{"stream_written_over", "-d", written_over}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A small file system of its own, where the test may mount one.

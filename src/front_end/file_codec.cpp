@@ -72,21 +72,33 @@ void flush(std::FILE* output, failure& why) {
 }
 
 // Where a regular input's reading began, so that a change while it is read shows: in its size
-// or modification time since it was opened, or in where its end lies from there.
+// or modification time since it was opened, or in where its end lies from there. A file whose
+// stated size is no guide (the system's own, or one that states 0 and keeps it, as those under
+// /proc do) is read as a stream, to its end.
 class input_extent {
 public:
   explicit input_extent(const input_file& input)
       : input_(input), offset_(input.regular() ? platform::position(input.descriptor()) : 0) {}
+
+  // Whether a regular input's size and modification time are still what they were.
+  [[nodiscard]] bool unchanged() const {
+    if (!input_.regular()) {
+      return true;
+    }
+    const std::optional<platform::file_status> end = platform::status_of(input_.descriptor());
+    const platform::file_status& start = *input_.status();
+    return end && offset_ >= 0 && end->size == start.size && end->modified == start.modified;
+  }
 
   // Whether a regular input is still as it was, and ends where `taken` bytes took it.
   [[nodiscard]] bool unchanged_after(std::uint64_t taken) const {
     if (!input_.regular()) {
       return true;
     }
-    const std::optional<platform::file_status> end = platform::status_of(input_.descriptor());
     const platform::file_status& start = *input_.status();
-    return end && offset_ >= 0 && end->size == start.size && end->modified == start.modified &&
-           end->size == static_cast<std::uint64_t>(offset_) + taken;
+    const bool size_no_guide = !start.size_is_content || start.size == 0;
+    return unchanged() &&
+           (size_no_guide || start.size == static_cast<std::uint64_t>(offset_) + taken);
   }
 
 private:
@@ -95,8 +107,8 @@ private:
 };
 
 // A fault already found stands; otherwise a change of the input is the fault.
-void check_unchanged(const input_extent& extent, std::uint64_t taken, failure& fault) {
-  if (fault.where == failure::side::none && !extent.unchanged_after(taken)) {
+void check_unchanged(bool unchanged, failure& fault) {
+  if (fault.where == failure::side::none && !unchanged) {
     fault = {failure::side::input, 0, messages::REASON_INPUT_CHANGED};
   }
 }
@@ -156,7 +168,7 @@ status compress_stream(const input_file& input, std::FILE* output, std::FILE* pr
   if (written) {
     flush(output, fault);
   }
-  check_unchanged(extent, packer.bytes_in(), fault);
+  check_unchanged(extent.unchanged_after(packer.bytes_in()), fault);
   if (why != nullptr) {
     *why = fault;
   }
@@ -201,12 +213,15 @@ status decompress_stream(const input_file& input, std::FILE* output, std::FILE* 
   }
   // An empty stream is what an empty input compresses to.
   const bool empty_stream = done.outcome == result::no_code && taken == 0;
-  if (fault.where == failure::side::none && done.outcome != result::ok && !empty_stream) {
+  const bool stream_fault = done.outcome != result::ok && !empty_stream;
+  // A change of the input decides before the stream's verdict, which may be about bytes that
+  // came with the change; a stream that stops at a fault is not read to its end.
+  check_unchanged(stream_fault ? extent.unchanged() : extent.unchanged_after(taken), fault);
+  if (fault.where == failure::side::none && stream_fault) {
     fault = {failure::side::stream, 0,
              done.outcome == result::no_code ? messages::REASON_NO_WHOLE_CODE
                                              : messages::REASON_NOT_A_STREAM};
   }
-  check_unchanged(extent, taken, fault);
   if (why != nullptr) {
     *why = fault;
   }

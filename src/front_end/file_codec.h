@@ -72,6 +72,7 @@ status compress_stream(const input_file& input, std::FILE* output, std::FILE* pr
 // dropped), and for an empty input. Returns STATUS_FAILED, after writing what decoded before the
 // fault, when the input holds bytes but no whole code, is not a stream the compressor makes, cannot
 // be read or changed while it was read, or when a write fails; `why` (if given) then says which.
+// A change decides before the stream's verdict, which may be about bytes the change brought.
 status decompress_stream(const input_file& input, std::FILE* output, std::FILE* progress = stdout,
                          failure* why = nullptr);
 

@@ -36,6 +36,9 @@ struct file_status {
   std::uint64_t size = 0;
   std::int64_t modified = 0;    // in the system's own units; equal while unchanged
   std::uint32_t read_write = 0; // a regular file's read and write permission bits
+  // False for a file of the system's own (under /proc or /sys), whose stated size is not its
+  // content, which is made as it is read.
+  bool size_is_content = true;
 };
 
 // The open file behind `descriptor`, or the file `name` leads to.

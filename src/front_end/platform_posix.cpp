@@ -2,6 +2,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
 
 #include <array>
 #include <cerrno>
@@ -88,6 +92,18 @@ extern "C" void end_by_signal(int signal_number) {
   raise(signal_number);
 }
 
+// Whether the file on `descriptor` is one the system makes as it is read.
+bool made_as_read(int descriptor) {
+#if defined(__linux__)
+  struct statfs system {};
+  return fstatfs(descriptor, &system) == 0 &&
+         (system.f_type == PROC_SUPER_MAGIC || system.f_type == SYSFS_MAGIC);
+#else
+  static_cast<void>(descriptor);
+  return false;
+#endif
+}
+
 } // namespace
 
 std::optional<file_status> status_of(int descriptor) {
@@ -95,7 +111,9 @@ std::optional<file_status> status_of(int descriptor) {
   if (fstat(descriptor, &status) != 0) {
     return std::nullopt;
   }
-  return status_from(status, isatty(descriptor) != 0);
+  file_status result = status_from(status, isatty(descriptor) != 0);
+  result.size_is_content = !(S_ISREG(status.st_mode) && made_as_read(descriptor));
+  return result;
 }
 
 std::optional<file_status> status_of(const char* name) {
