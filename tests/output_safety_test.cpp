@@ -76,7 +76,7 @@ std::string as_text(const bytes& data) {
   return {data.begin(), data.end()};
 }
 
-enum class ending { interrupt, terminate, hang_up, closed_console };
+enum class ending { interrupt, terminate, hang_up };
 
 struct interruption_case {
   const char* name;
@@ -119,11 +119,6 @@ TEST_P(interrupted_run, leaves_no_output_file) {
   case ending::hang_up:
     kill(child, SIGHUP);
     break;
-  case ending::closed_console:
-    // The next progress line it writes meets a pipe nobody reads.
-    console.close_read();
-    feed(input.write, data, 64 * data.size());
-    break;
   }
   const int wait_status = wait_for(child);
   ASSERT_TRUE(WIFSIGNALED(wait_status)) << "ended by the signal, not by exit";
@@ -133,14 +128,59 @@ TEST_P(interrupted_run, leaves_no_output_file) {
 
 INSTANTIATE_TEST_SUITE_P(
     signals, interrupted_run,
-    ::testing::Values(
-        interruption_case{"compress_interrupted", "-c", ending::interrupt, SIGINT},
-        interruption_case{"compress_terminated", "-c", ending::terminate, SIGTERM},
-        interruption_case{"compress_hung_up", "-c", ending::hang_up, SIGHUP},
-        interruption_case{"compress_console_closed", "-c", ending::closed_console, SIGPIPE},
-        interruption_case{"decompress_interrupted", "-d", ending::interrupt, SIGINT},
-        interruption_case{"decompress_console_closed", "-d", ending::closed_console, SIGPIPE}),
+    ::testing::Values(interruption_case{"compress_interrupted", "-c", ending::interrupt, SIGINT},
+                      interruption_case{"compress_terminated", "-c", ending::terminate, SIGTERM},
+                      interruption_case{"compress_hung_up", "-c", ending::hang_up, SIGHUP},
+                      interruption_case{"decompress_interrupted", "-d", ending::interrupt, SIGINT}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Console text that cannot be written, on a pipe that nobody reads any more or a full disk,
+// never costs the data: the run goes on to its end, keeps its output, says why and fails.
+TEST(lost_console_text, keeps_the_output_and_fails) {
+  for (const char* operation : {"-c", "-d"}) {
+    for (const bool full_disk : {false, true}) {
+      SCOPED_TRACE(std::string(operation) + (full_disk ? " onto a full disk" : " into a pipe"));
+      const scratch_directory directory;
+      const bool compressing = std::string(operation) == "-c";
+      const bytes data = compressing ? random_bytes(1 << 18, 5) : full_blocks_of_a(64);
+      pipe_ends input;
+      pipe_ends console;
+      pipe_ends errors;
+      const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+      const pid_t child =
+          start_program(directory.path(), {operation, "/dev/stdin", "out"},
+                        {input.read, full_disk ? full : console.write, errors.write});
+      close(full);
+      input.close_read();
+      console.close_write();
+      errors.close_write();
+      feed(input.write, data, data.size());
+      if (!full_disk) {
+        ASSERT_TRUE(some_output_from(console.read)) << "the run has begun";
+        console.close_read(); // the next progress line meets a pipe that nobody reads
+      }
+      constexpr std::size_t TIMES = 16;
+      feed(input.write, data, (TIMES - 1) * data.size());
+      input.close_write();
+      const std::string reasons = all_from(errors.read);
+      const int wait_status = wait_for(child);
+      ASSERT_TRUE(WIFEXITED(wait_status));
+      EXPECT_EQ(WEXITSTATUS(wait_status), 1);
+      EXPECT_EQ(reasons, full_disk ? "lzw12: standard output: No space left on device\n"
+                                   : "lzw12: standard output: Broken pipe\n");
+      const std::optional<std::string> out = read_file(directory.file("out"));
+      ASSERT_TRUE(out);
+      const bytes kept(out->begin(), out->end());
+      const codec_run plain = run_decompress(compressing ? kept : bytes(data));
+      if (compressing) {
+        EXPECT_EQ(plain.output.size(), TIMES * data.size());
+        EXPECT_TRUE(std::equal(data.begin(), data.end(), plain.output.begin()));
+      } else {
+        EXPECT_EQ(kept.size(), TIMES * plain.output.size());
+      }
+    }
+  }
+}
 
 #if defined(__x86_64__)
 // Runs a traced child until it returns from creating a file (an open with O_EXCL); false if it

@@ -82,6 +82,7 @@ void explain(const consoles& console, const char* name, const char* reason) {
 // after the last answer is taken first, so the console is left as it was found.
 int refuse(const run_settings& settings, const consoles& console, messages::error_line line,
            const char* name, const char* reason) {
+  const broken_pipes_held text_only;
   if (console.text != nullptr) {
     std::fputs(line.before, console.text);
     if (name != nullptr) {
@@ -96,6 +97,21 @@ int refuse(const run_settings& settings, const consoles& console, messages::erro
   return EXIT_REFUSED;
 }
 
+// The errno that lost text on standard output, or 0 when all of it was written. A broken pipe
+// there stays held until the process ends, whose own flush would otherwise meet it again.
+int standard_output_error() {
+  platform::hold_broken_pipes();
+  const int error = std::fflush(stdout) != 0 ? errno : 0;
+  return error != 0 || std::ferror(stdout) == 0 ? error : EIO;
+}
+
+// "lzw12: standard output: REASON" on `reasons` (none when it is null).
+void explain_lost_text(std::FILE* reasons, int error) {
+  if (reasons != nullptr) {
+    std::fprintf(reasons, "lzw12: %s: %s\n", messages::STANDARD_OUTPUT_NAME, std::strerror(error));
+  }
+}
+
 // `--help` or `--version`: the text, and a failure where it could not be written.
 int print_information(information asked, const platform::closed_standard_streams& closed) {
   if (asked == information::help) {
@@ -103,14 +119,26 @@ int print_information(information asked, const platform::closed_standard_streams
   } else {
     std::printf("%s%s\n", messages::VERSION_PREFIX, LZW12_VERSION_STRING);
   }
-  const int error =
-      closed[platform::STANDARD_OUTPUT] ? EBADF : (std::fflush(stdout) != 0 ? errno : 0);
-  if (error == 0 && std::ferror(stdout) == 0) {
+  const int error = closed[platform::STANDARD_OUTPUT] ? EBADF : standard_output_error();
+  if (error == 0) {
     return EXIT_SUCCEEDED;
   }
-  std::fprintf(stderr, "lzw12: %s: %s\n", messages::STANDARD_OUTPUT_NAME,
-               std::strerror(error != 0 ? error : EIO));
+  explain_lost_text(stderr, error);
   return EXIT_FAILED;
+}
+
+// A run whose text on standard output was lost (a full disk, a reader gone) keeps what it did
+// with the data, says so and fails; text elsewhere, or on the data's own stream, is not checked.
+int after_text(const consoles& console, int exit_status) {
+  if (console.text != stdout) {
+    return exit_status;
+  }
+  const int error = standard_output_error();
+  if (error == 0) {
+    return exit_status;
+  }
+  explain_lost_text(console.reasons, error);
+  return exit_status == EXIT_SUCCEEDED ? EXIT_FAILED : exit_status;
 }
 
 // Whether `name` stands for a standard stream the command was started without: `-` for
@@ -153,6 +181,7 @@ int report(const run_settings& settings, const consoles& console, const output_c
     keep_output();
   }
   platform::close_descriptor(claim.descriptor);
+  const broken_pipes_held text_only;
   if (!ok) {
     const std::string& name =
         why.where == failure::side::output ? settings.output_name : settings.input_name;
@@ -234,12 +263,12 @@ int run_front_end(int argument_count, const char* const* arguments) {
   const consoles console = consoles_for(settings.output_name.c_str());
   opened_run opened = open_run(settings, console, closed);
   if (opened.refusal) {
-    return *opened.refusal;
+    return after_text(console, *opened.refusal);
   }
   failure why;
   const bool ok = run_operation(settings.operation == OPERATION_COMPRESS, opened.input,
                                 opened.output, console, why);
-  return report(settings, console, opened.output.claim, ok, why);
+  return after_text(console, report(settings, console, opened.output.claim, ok, why));
 }
 
 } // namespace lzw12

@@ -48,6 +48,18 @@ private:
   bool holding_ = true;
 };
 
+// While one lives, a broken pipe fails console text's writes and ends nothing: text that
+// cannot be written never costs the data, whose own pipe keeps ending the run.
+class broken_pipes_held {
+public:
+  broken_pipes_held() { platform::hold_broken_pipes(); }
+  ~broken_pipes_held() { platform::release_broken_pipes(); }
+  broken_pipes_held(const broken_pipes_held&) = delete;
+  broken_pipes_held& operator=(const broken_pipes_held&) = delete;
+  broken_pipes_held(broken_pipes_held&&) = delete;
+  broken_pipes_held& operator=(broken_pipes_held&&) = delete;
+};
+
 // From now on, an ending event takes back `claim` (which must outlive keep_output) before the
 // process ends.
 void take_back_on_ending(const output_claim& claim);

@@ -109,6 +109,12 @@ void on_ending_event(void (*cleanup)());
 void hold_ending_events();
 void release_ending_events();
 
+// From hold_broken_pipes() until release_broken_pipes(), a write into a pipe that nobody reads
+// fails (EPIPE) rather than ending the run, and the release forgets that it happened: console
+// text is not worth the data. Where there are no such signals, both do nothing.
+void hold_broken_pipes();
+void release_broken_pipes();
+
 // The process's exit code for a status of the command: -1 is 255 on both sides.
 [[nodiscard]] int exit_code(int status);
 

@@ -73,8 +73,23 @@ sigset_t ending_signal_set() {
 }
 
 // Set once, before the handlers that read them are installed.
-void (*ending_cleanup)() = nullptr; // NOLINT(*-avoid-non-const-global-variables)
-sigset_t mask_before_hold;          // NOLINT(*-avoid-non-const-global-variables)
+void (*ending_cleanup)() = nullptr;   // NOLINT(*-avoid-non-const-global-variables)
+sigset_t mask_before_hold;            // NOLINT(*-avoid-non-const-global-variables)
+sigset_t mask_before_pipes_held;      // NOLINT(*-avoid-non-const-global-variables)
+bool pipe_signal_was_pending = false; // NOLINT(*-avoid-non-const-global-variables)
+
+sigset_t broken_pipe_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGPIPE);
+  return set;
+}
+
+bool broken_pipe_pending() {
+  sigset_t pending;
+  sigpending(&pending);
+  return sigismember(&pending, SIGPIPE) == 1;
+}
 
 // Runs with every ending signal blocked (the action's mask), so a second one cannot cut the
 // cleanup short; then only this one is let through, with its default action, which ends the
@@ -266,6 +281,22 @@ void hold_ending_events() {
 
 void release_ending_events() {
   sigprocmask(SIG_SETMASK, &mask_before_hold, nullptr);
+}
+
+void hold_broken_pipes() {
+  const sigset_t broken_pipe = broken_pipe_set();
+  sigprocmask(SIG_BLOCK, &broken_pipe, &mask_before_pipes_held);
+  pipe_signal_was_pending = broken_pipe_pending();
+}
+
+void release_broken_pipes() {
+  // A signal that was waiting before the hold is not the hold's to forget.
+  if (!pipe_signal_was_pending && broken_pipe_pending()) {
+    const sigset_t broken_pipe = broken_pipe_set();
+    const timespec at_once{};
+    sigtimedwait(&broken_pipe, nullptr, &at_once);
+  }
+  sigprocmask(SIG_SETMASK, &mask_before_pipes_held, nullptr);
 }
 
 int exit_code(int status) {

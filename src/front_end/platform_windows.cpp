@@ -388,6 +388,10 @@ void release_ending_events() {
   ReleaseSRWLockExclusive(&endings_lock);
 }
 
+// A broken pipe fails the write here, and ends nothing.
+void hold_broken_pipes() {}
+void release_broken_pipes() {}
+
 int exit_code(int status) {
   return status & 0xFF; // -1 as 255, as a POSIX system keeps it
 }

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "interruption.h"
+
 namespace lzw12 {
 
 namespace {
@@ -49,6 +51,7 @@ void progress_meter::show_up_to(std::uint64_t kilobytes) {
     shown_ = std::max(shown_, kilobytes);
     return;
   }
+  const broken_pipes_held text_only;
   std::array<char, LINES_PER_WRITE * MAX_LINE_BYTES> lines{};
   char* const start = lines.data();
   char* out = start;
