@@ -74,5 +74,17 @@ cmp -s a.lzw "$long/x.lzw" || fail "a path of ${#long} characters"
   fail "- for standard input and output"
 [ "$(run -d - - <a.lzw 2>/dev/null)" = abababababab ] || fail "- to decompress"
 
+# - is standard output however the shell opened it, a file included, whose handle wine cannot
+# query the usual way: never a file named -, and no text in the data.
+run -c a.txt - >dash.lzw 2>/dev/null || fail "- onto a file: exit status $?"
+cmp -s a.lzw dash.lzw || fail "- onto a file: $(od -c dash.lzw | head -3)"
+[ ! -e ./- ] || fail "- became a file named -"
+run -d - dash.txt <a.lzw >/dev/null 2>&1 || fail "- from a file: exit status $?"
+cmp -s a.txt dash.txt || fail "- from a file decompressed to something else"
+got=0
+run -c a.lzw - >>a.lzw 2>/dev/null || got=$?
+[ "$got" = 255 ] || fail "- appending to the input: exit status $got, not 255"
+cmp -s a.lzw dash.lzw || fail "- appending to the input changed it"
+
 [ "$failures" = 0 ] || exit 1
 echo "lzw12.exe under wine: bytes, round trips, statuses, aliases, names and - as on Linux"

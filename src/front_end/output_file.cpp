@@ -33,10 +33,13 @@ int open_or_create(const char* name, std::uint32_t read_write, std::string& crea
 } // namespace
 
 bool names_descriptor(const char* name, int descriptor) {
+  const bool dash = std::string_view(name) == STANDARD_STREAM_NAME;
+  // `-` is standard output even where the system can tell nothing of it, and never a file.
+  if (dash && descriptor == platform::STANDARD_OUTPUT) {
+    return true;
+  }
   const std::optional<platform::file_status> named =
-      std::string_view(name) == STANDARD_STREAM_NAME
-          ? platform::status_of(platform::STANDARD_OUTPUT)
-          : platform::status_of(name);
+      dash ? platform::status_of(platform::STANDARD_OUTPUT) : platform::status_of(name);
   const std::optional<platform::file_status> open_file = platform::status_of(descriptor);
   return named && open_file && named->identity == open_file->identity;
 }

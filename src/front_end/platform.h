@@ -25,7 +25,14 @@ inline constexpr int STANDARD_ERROR = 2;
 struct file_identity {
   std::uint64_t volume = 0;
   std::uint64_t index = 0;
-  friend bool operator==(const file_identity&, const file_identity&) = default;
+  // False where the system told the file's index but not its volume (wine, on a handle a POSIX
+  // shell redirected); such a file is taken for any of the same index, which errs on the side
+  // of refusing an output as the input.
+  bool volume_known = true;
+  friend bool operator==(const file_identity& one, const file_identity& other) {
+    return one.index == other.index &&
+           (one.volume == other.volume || !one.volume_known || !other.volume_known);
+  }
 };
 
 enum class file_kind { regular, terminal, keeps_nothing, other };

@@ -108,6 +108,32 @@ file_identity identity_from(const BY_HANDLE_FILE_INFORMATION& information) {
               information.nFileIndexLow};
 }
 
+// What the finer queries tell of a file whose plain query fails, as wine's does on a handle it
+// inherited from a POSIX shell's redirection; wine knows no volume for such a handle.
+bool information_by_parts(HANDLE handle, BY_HANDLE_FILE_INFORMATION& information,
+                          bool& volume_known) {
+  FILE_BASIC_INFO basic{};
+  FILE_STANDARD_INFO standard{};
+  FILE_ID_INFO id{};
+  if (GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) == 0 ||
+      GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) == 0 ||
+      GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id) == 0) {
+    return false;
+  }
+  std::uint64_t index = 0;
+  std::memcpy(&index, id.FileId.Identifier, sizeof index);
+  information.dwFileAttributes = basic.FileAttributes;
+  information.ftLastWriteTime = {static_cast<DWORD>(basic.LastWriteTime.QuadPart),
+                                 static_cast<DWORD>(basic.LastWriteTime.QuadPart >> 32)};
+  information.nFileSizeLow = static_cast<DWORD>(standard.EndOfFile.QuadPart);
+  information.nFileSizeHigh = static_cast<DWORD>(standard.EndOfFile.QuadPart >> 32);
+  information.nFileIndexLow = static_cast<DWORD>(index);
+  information.nFileIndexHigh = static_cast<DWORD>(index >> 32);
+  information.dwVolumeSerialNumber = static_cast<DWORD>(id.VolumeSerialNumber);
+  volume_known = id.VolumeSerialNumber != 0;
+  return true;
+}
+
 std::optional<file_status> status_of_handle(HANDLE handle) {
   if (handle == INVALID_HANDLE_VALUE || handle == nullptr) {
     errno = EBADF;
@@ -117,13 +143,17 @@ std::optional<file_status> status_of_handle(HANDLE handle) {
   switch (GetFileType(handle)) {
   case FILE_TYPE_DISK: {
     BY_HANDLE_FILE_INFORMATION information{};
+    bool volume_known = true;
     if (GetFileInformationByHandle(handle, &information) == 0) {
       set_errno_from_last_error();
-      return std::nullopt;
+      if (!information_by_parts(handle, information, volume_known)) {
+        return std::nullopt;
+      }
     }
     const bool directory = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     status.kind = directory ? file_kind::other : file_kind::regular;
     status.identity = identity_from(information);
+    status.identity.volume_known = volume_known;
     status.size =
         (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
     status.modified = static_cast<std::int64_t>(
