@@ -2,7 +2,8 @@
 # lzw12.exe run as a Windows user would, under wine: the format's bytes, a round trip of the
 # test data, console text with CR LF, the exit statuses, the output that is the input refused
 # under every alias Windows has (other case, a drive path, a hard link, a symbolic link), a
-# name beyond ASCII and a path beyond 260 characters, and - for the standard streams.
+# name beyond ASCII and a path beyond 260 characters, - for the standard streams however the
+# shell opened them, and dialogue answers ended by carriage returns on a pipe that stays open.
 # Usage: windows_command.sh RUNNER... -- PROGRAM TEST_DATA [HOST_PROGRAM]
 # With HOST_PROGRAM (a build of lzw12 for this machine), every stream is compared with its own.
 set -euo pipefail
@@ -85,6 +86,17 @@ got=0
 run -c a.lzw - >>a.lzw 2>/dev/null || got=$?
 [ "$got" = 255 ] || fail "- appending to the input: exit status $got, not 255"
 cmp -s a.lzw dash.lzw || fail "- appending to the input changed it"
+
+# A carriage return ends an answer at once, as any white space does, on a pipe that stays
+# open: nothing waits to see whether a line feed follows.
+mkfifo answers
+exec 3<>answers
+printf 'c\ra.txt\rcr.lzw\r' >&3
+got=0
+timeout 120 "${runner[@]}" "$program" <answers >stdout 2>&1 || got=$?
+exec 3>&-
+[ "$got" = 0 ] || fail "answers ended by carriage returns: exit status $got"
+cmp -s a.lzw cr.lzw || fail "answers ended by carriage returns: no a.lzw"
 
 [ "$failures" = 0 ] || exit 1
 echo "lzw12.exe under wine: bytes, round trips, statuses, aliases, names and - as on Linux"

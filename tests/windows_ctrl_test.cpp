@@ -1,7 +1,8 @@
 // On Windows, Ctrl-C and Ctrl-Break in the middle of a run take its output back, as a signal
 // does on Linux, and the run ends as Windows reports an interrupted console program. The test
 // makes a console of its own, starts the command on it with a pipe for its input, and sends the
-// event to every program on that console but itself.
+// event to every program on that console but itself. However a run ends, the console's code
+// pages are left as they were.
 // Usage: lzw12_windows_ctrl_test PROGRAM
 #include <windows.h>
 
@@ -17,6 +18,43 @@ constexpr DWORD TIME_LIMIT_MS = 20000;
 // The test's own answer to the events it sends: it goes on.
 BOOL WINAPI go_on(DWORD /*event*/) {
   return TRUE;
+}
+
+// Not UTF-8, which the command sets while it runs.
+constexpr UINT USERS_CODE_PAGE = 437;
+
+void set_users_code_pages() {
+  SetConsoleCP(USERS_CODE_PAGE);
+  SetConsoleOutputCP(USERS_CODE_PAGE);
+}
+
+// Whether the console's code pages are still the user's after `run`; they are set again.
+bool code_pages_kept(const char* run) {
+  const UINT input = GetConsoleCP();
+  const UINT output = GetConsoleOutputCP();
+  set_users_code_pages();
+  if (input == USERS_CODE_PAGE && output == USERS_CODE_PAGE) {
+    return true;
+  }
+  std::printf("after %s the console's code pages are %u and %u, not %u\n", run, input, output,
+              USERS_CODE_PAGE);
+  return false;
+}
+
+// Runs `program --version` on the console to its end.
+bool ran_to_its_end(const std::string& program) {
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  std::string command = "\"" + program + "\" --version";
+  PROCESS_INFORMATION child{};
+  if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                     &startup, &child) == 0) {
+    return false;
+  }
+  const bool ended = WaitForSingleObject(child.hProcess, TIME_LIMIT_MS) == WAIT_OBJECT_0;
+  CloseHandle(child.hProcess);
+  CloseHandle(child.hThread);
+  return ended;
 }
 
 enum class outcome { taken_back, not_taken_back, not_sent };
@@ -93,20 +131,29 @@ int main(int argc, char** argv) {
   if (program.starts_with('/')) {
     program = "Z:" + program;
   }
-  // A console of the test's own, whose events reach the command; the test ignores them.
-  FreeConsole();
-  if (AllocConsole() == 0) {
-    std::printf("no console to send events on: %lu\n", GetLastError());
-    return 2;
+  // The console the test was started on where it has code pages (wine's on a terminal), else
+  // one of its own; its events reach the command, and the test ignores them.
+  if (GetConsoleOutputCP() == 0) {
+    FreeConsole();
+    if (AllocConsole() == 0) {
+      std::printf("no console to send events on: %lu\n", GetLastError());
+      return 2;
+    }
   }
   // A handler rather than ignoring Ctrl-C outright, which the command would inherit.
   SetConsoleCtrlHandler(go_on, TRUE);
+  set_users_code_pages();
+  bool passed = ran_to_its_end(program) && code_pages_kept("a run to its end");
   DeleteFileA("out");
-  bool passed = interrupted_run(program, CTRL_C_EVENT, false) == outcome::taken_back;
+  passed = interrupted_run(program, CTRL_C_EVENT, false) == outcome::taken_back && passed;
+  passed = code_pages_kept("Ctrl-C") && passed;
   DeleteFileA("out");
   const outcome broken = interrupted_run(program, CTRL_BREAK_EVENT, false);
   if (broken == outcome::not_sent) {
     std::printf("Ctrl-Break not tested: this console sends it to no process group (wine)\n");
+    set_users_code_pages(); // the test ended that run itself
+  } else {
+    passed = code_pages_kept("Ctrl-Break") && passed;
   }
   passed = passed && broken != outcome::not_taken_back;
   // An output that was there is cut back to nothing, and stays.

@@ -258,6 +258,7 @@ int run_front_end(int argument_count, const char* const* arguments) {
     return print_information(settings.asked, closed);
   }
   if (settings.interactive) {
+    platform::take_answers_as_they_come();
     run_dialogue(settings, stdin, stdout);
   }
   const consoles console = consoles_for(settings.output_name.c_str());

@@ -63,6 +63,11 @@ closed_standard_streams open_missing_standard_streams();
 // on POSIX systems the terminal is left as it is.
 void use_utf8_console();
 
+// Lets the dialogue take each byte of standard input as it comes: on Windows a pipe or a file
+// read as text holds a carriage return back until the next byte shows whether a line feed
+// follows. A console keeps its text mode, where Ctrl-Z ends the input.
+void take_answers_as_they_come();
+
 // Whether `name` reaches one of the streams that were closed (`/dev/stdout`, `/dev/fd/0` and
 // the like), which then stand for nothing a run could read or write.
 [[nodiscard]] bool reaches_closed_stream(const char* name, const closed_standard_streams& closed);

@@ -153,6 +153,8 @@ closed_standard_streams open_missing_standard_streams() {
 
 void use_utf8_console() {}
 
+void take_answers_as_they_come() {}
+
 bool reaches_closed_stream(const char* name, const closed_standard_streams& closed) {
   for (int descriptor = STANDARD_INPUT; descriptor <= STANDARD_ERROR; ++descriptor) {
     if (closed.at(static_cast<std::size_t>(descriptor)) && reaches_through(name, descriptor)) {

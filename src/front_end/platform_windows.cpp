@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -199,6 +200,29 @@ int open_descriptor(const char* name, DWORD access, DWORD disposition, DWORD spe
   return descriptor;
 }
 
+// The console's code pages for input and output as the command found them (0 without a
+// console), put back however it ends: the console is the user's, and outlives the run.
+struct code_pages {
+  UINT input = 0;
+  UINT output = 0;
+};
+code_pages code_pages_before; // NOLINT(*-avoid-non-const-global-variables)
+
+extern "C" void restore_code_pages() {
+  if (code_pages_before.input != 0) {
+    SetConsoleCP(code_pages_before.input);
+  }
+  if (code_pages_before.output != 0) {
+    SetConsoleOutputCP(code_pages_before.output);
+  }
+}
+
+// Before the ending events are watched, an event ends the process the system's way, after this.
+BOOL WINAPI restore_code_pages_on_event(DWORD /*event*/) {
+  restore_code_pages();
+  return FALSE;
+}
+
 // The ending events' record: the cleanup, the lock a hold keeps, and the thread that runs
 // the command, which is stopped before the cleanup runs beside it.
 void (*ending_cleanup)() = nullptr;  // NOLINT(*-avoid-non-const-global-variables)
@@ -223,6 +247,7 @@ BOOL WINAPI end_by_event(DWORD event) {
   if (ending_cleanup != nullptr) {
     ending_cleanup();
   }
+  restore_code_pages();
   TerminateProcess(GetCurrentProcess(), INTERRUPTED_EXIT);
   return TRUE;
 }
@@ -274,8 +299,17 @@ closed_standard_streams open_missing_standard_streams() {
 }
 
 void use_utf8_console() {
+  code_pages_before = {GetConsoleCP(), GetConsoleOutputCP()};
+  std::atexit(restore_code_pages);
+  SetConsoleCtrlHandler(restore_code_pages_on_event, TRUE);
   SetConsoleOutputCP(CP_UTF8);
   SetConsoleCP(CP_UTF8);
+}
+
+void take_answers_as_they_come() {
+  if (GetFileType(handle_of(STANDARD_INPUT)) != FILE_TYPE_CHAR) {
+    _setmode(STANDARD_INPUT, _O_BINARY);
+  }
 }
 
 bool reaches_closed_stream(const char* /*name*/, const closed_standard_streams& /*closed*/) {
