@@ -27,6 +27,12 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lzw12Config.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/lzw12ConfigVersion.cmake
   DESTINATION ${lzw12_cmake_dir} COMPONENT development)
 file(RELATIVE_PATH lzw12_pc_to_prefix /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+# `pkg-config --static`: on Windows the headers then declare the API as the program's own
+# rather than imported from the DLL.
+set(lzw12_pc_static_cflags "")
+if(WIN32)
+  set(lzw12_pc_static_cflags -DLZW12_STATIC)
+endif()
 configure_file(packaging/lzw12.pc.in lzw12.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lzw12.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
   COMPONENT development)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the built tree into a scratch prefix, then builds and runs programs against it: one
 # in C++ found through find_package(lzw12 CONFIG), one in C through pkg-config, the same linked
-# to the static library by hand, and in a C-only CMake project on the static library. Their sources are the README's library
+# to the static library by hand and through pkg-config --static, and in a C-only CMake project
+# on the static library. Their sources are the README's library
 # examples, which must match them byte for byte. Then the headers: the C one compiles as C89,
 # C99, C11 and C17, pedantic, and the C++ one says plainly that it needs C++20.
 # Usage: run.sh BUILD_DIR SOURCE_DIR [COMPILER_FLAGS]
@@ -44,6 +45,12 @@ cc -std=c11 -Wall -Wextra -Werror $flags "$here/c/main.c" -o "$work/c_consumer" 
 cc -std=c11 -Wall -Wextra -Werror $flags "$here/c/main.c" -o "$work/c_static_consumer" \
   $(pkg-config --cflags lzw12) "$libdir/liblzw12.a" -lstdc++
 "$work/c_static_consumer"
+
+# Through pkg-config --static, linked static whole: no shared library at all.
+# shellcheck disable=SC2046,SC2086
+cc -std=c11 -Wall -Wextra -Werror $flags $(pkg-config --static --cflags lzw12) "$here/c/main.c" \
+  -o "$work/c_pkg_static_consumer" $(pkg-config --static --libs lzw12) -static
+"$work/c_pkg_static_consumer"
 
 cmake -S "$here/c_static" -B "$work/c_static" -DCMAKE_PREFIX_PATH="$work/prefix" \
   -DCMAKE_C_FLAGS="$flags" >/dev/null
