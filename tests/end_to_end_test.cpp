@@ -404,7 +404,11 @@ TEST(command_information, help_and_version_print_and_exit_with_0) {
     EXPECT_EQ(help.exit_status, 0);
     EXPECT_EQ(help.output.rfind("Usage: lzw12 -c INPUT OUTPUT", 0), 0U) << help.output;
     EXPECT_NE(help.output.find("Exit status"), std::string::npos);
-    EXPECT_NE(help.output.find("man lzw12"), std::string::npos);
+#if defined(_WIN32)
+    EXPECT_NE(help.output.find("The manual: lzw12.txt"), std::string::npos);
+#else
+    EXPECT_NE(help.output.find("The manual: man lzw12"), std::string::npos);
+#endif
   }
   const program_run version = run_program(directory.path(), {"--version"});
   EXPECT_EQ(version.exit_status, 0);
