@@ -29,28 +29,50 @@ private:
   std::size_t next_ = 0;
 };
 
+// Buffers of exactly the sizes asked for, each its own allocation, kept for reuse: a span
+// handed to the codec ends where its allocation ends, so that AddressSanitizer catches one byte
+// read or written past it.
+class exact_buffers {
+public:
+  std::span<std::byte> of_size(std::size_t size) {
+    for (std::vector<std::byte>& buffer : buffers_) {
+      if (buffer.size() == size) {
+        return buffer;
+      }
+    }
+    return buffers_.emplace_back(size);
+  }
+
+private:
+  std::vector<std::vector<std::byte>> buffers_;
+};
+
 // Runs `codec` (an encoder or a decoder) over `input` through `call`, its compress or
-// decompress member, and then its finish.
+// decompress member, and then its finish. Each input chunk and each output span sits at the
+// end of a buffer of its own.
 template <typename Codec, typename Call>
 chunked_run run_in_chunks(Codec& codec, Call call, std::span<const std::uint8_t> input,
                           chunk_sizes input_sizes, chunk_sizes output_sizes) {
   chunked_run run;
-  std::vector<std::byte> room;
+  exact_buffers input_room;
+  exact_buffers output_room;
+  std::span<std::byte> room;
   const auto keep = [&](const step& done) {
     const auto* const produced = reinterpret_cast<const std::uint8_t*>(room.data());
     run.output.insert(run.output.end(), produced, produced + done.produced);
     run.outcome = done.outcome;
   };
-  std::span<const std::byte> rest = std::as_bytes(input);
-  // The buffer only grows, so that small chunks cost no allocation each.
   const auto next_room = [&] {
-    const std::size_t size = output_sizes.next();
-    room.resize(std::max(room.size(), size));
-    return std::span(room).first(size);
+    room = output_room.of_size(output_sizes.next());
+    return room;
   };
+  std::span<const std::byte> rest = std::as_bytes(input);
   while (!rest.empty() && run.outcome == result::ok) {
-    std::span<const std::byte> chunk = rest.first(std::min(input_sizes.next(), rest.size()));
-    rest = rest.subspan(chunk.size());
+    const std::span<const std::byte> taken = rest.first(std::min(input_sizes.next(), rest.size()));
+    rest = rest.subspan(taken.size());
+    const std::span<std::byte> own = input_room.of_size(taken.size());
+    std::copy(taken.begin(), taken.end(), own.begin());
+    std::span<const std::byte> chunk = own;
     while (!chunk.empty() && run.outcome == result::ok) {
       const step done = (codec.*call)(chunk, next_room());
       keep(done);
