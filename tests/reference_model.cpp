@@ -1,14 +1,47 @@
 #include "reference_model.h"
 
-#include <unordered_map>
+#include <algorithm>
+#include <cstddef>
 
 namespace lzw12::testing {
 
+namespace {
+
+// The table as a tree: each entry is its prefix's code and one byte more, and an entry's
+// children (the entries one byte longer) are a list through `next_sibling`, searched in turn.
+struct string_tree {
+  std::vector<code> first_child = std::vector<code>(TABLE_CAPACITY, NO_CODE);
+  std::vector<code> next_sibling = std::vector<code>(TABLE_CAPACITY, NO_CODE);
+  std::vector<std::uint8_t> last_byte = std::vector<std::uint8_t>(TABLE_CAPACITY);
+  code next_code = FIRST_NEW_CODE;
+
+  // The entry for `prefix` followed by `byte`, or NO_CODE.
+  [[nodiscard]] code find(code prefix, std::uint8_t byte) const {
+    for (code child = first_child.at(prefix); child != NO_CODE; child = next_sibling.at(child)) {
+      if (last_byte.at(child) == byte) {
+        return child;
+      }
+    }
+    return NO_CODE;
+  }
+  void add(code prefix, std::uint8_t byte) {
+    last_byte.at(next_code) = byte;
+    first_child.at(next_code) = NO_CODE;
+    next_sibling.at(next_code) = first_child.at(prefix);
+    first_child.at(prefix) = next_code;
+    ++next_code;
+  }
+  void clear() {
+    std::fill(first_child.begin(), first_child.begin() + FIRST_NEW_CODE, NO_CODE);
+    next_code = FIRST_NEW_CODE;
+  }
+};
+
+} // namespace
+
 model_encoding model_encode(const bytes& input) {
   model_encoding encoding;
-  std::unordered_map<std::uint32_t, code> table; // (prefix << 8 | byte) to code
-  table.reserve(TABLE_CAPACITY);
-  code next_code = FIRST_NEW_CODE;
+  string_tree table;
   code w = NO_CODE;
   for (std::size_t offset = 0; offset < input.size(); ++offset) {
     const std::uint8_t byte = input[offset];
@@ -16,21 +49,19 @@ model_encoding model_encode(const bytes& input) {
       w = byte;
       continue;
     }
-    const std::uint32_t key = static_cast<std::uint32_t>(w) << 8 | byte;
-    const auto found = table.find(key);
-    if (found != table.end()) {
-      w = found->second;
+    const code found = table.find(w, byte);
+    if (found != NO_CODE) {
+      w = found;
       continue;
     }
-    table[key] = next_code++;
+    table.add(w, byte);
     encoding.codes.push_back(w);
     w = byte;
-    if (next_code == TABLE_CAPACITY) {
+    if (table.next_code == TABLE_CAPACITY) {
       encoding.codes.push_back(w);
       encoding.codes.push_back(RESET_CODE);
       encoding.block_ends.push_back(offset + 1);
       table.clear();
-      next_code = FIRST_NEW_CODE;
       w = NO_CODE;
     }
   }
@@ -58,36 +89,42 @@ bytes model_pack(const std::vector<code>& codes) {
 }
 
 bytes model_decode(const std::vector<code>& codes) {
-  std::vector<bytes> table;
-  const auto reset = [&table] {
-    table.clear();
-    for (int byte = 0; byte < FIRST_NEW_CODE; ++byte) {
-      table.push_back({static_cast<std::uint8_t>(byte)});
+  // Each entry is its prefix's code and its last byte; a code's string is written by walking
+  // back through the prefixes to a single byte, and then turned around.
+  std::vector<code> prefix(TABLE_CAPACITY, NO_CODE);
+  std::vector<std::uint8_t> last_byte(TABLE_CAPACITY);
+  const auto first_byte = [&](code value) {
+    while (value >= FIRST_NEW_CODE) {
+      value = prefix.at(value);
     }
+    return static_cast<std::uint8_t>(value);
   };
-  reset();
   bytes output;
-  bytes previous;
+  const auto write = [&](code value) {
+    const std::size_t start = output.size();
+    for (; value >= FIRST_NEW_CODE; value = prefix.at(value)) {
+      output.push_back(last_byte.at(value));
+    }
+    output.push_back(static_cast<std::uint8_t>(value));
+    std::reverse(output.begin() + static_cast<std::ptrdiff_t>(start), output.end());
+  };
+  code next_code = FIRST_NEW_CODE;
+  code previous = NO_CODE;
   for (const code value : codes) {
     if (value == RESET_CODE) {
-      reset();
-      previous.clear();
+      next_code = FIRST_NEW_CODE;
+      previous = NO_CODE;
       continue;
     }
-    bytes current;
-    if (static_cast<std::size_t>(value) < table.size()) {
-      current = table[static_cast<std::size_t>(value)];
-    } else {
-      current = previous;
-      current.push_back(previous.front());
+    if (previous != NO_CODE) {
+      // The previous string and the first byte of this one, which is the entry being made
+      // when this code is that entry.
+      prefix.at(next_code) = previous;
+      last_byte.at(next_code) = first_byte(value < next_code ? value : previous);
+      ++next_code;
     }
-    if (!previous.empty()) {
-      bytes entry = previous;
-      entry.push_back(current.front());
-      table.push_back(std::move(entry));
-    }
-    output.insert(output.end(), current.begin(), current.end());
-    previous = std::move(current);
+    write(value);
+    previous = value;
   }
   return output;
 }

@@ -1,5 +1,6 @@
-// A plain model of the compressed format, written for clarity rather than speed: a hash map
-// for the encoder's table, whole strings for the decoder's, and one bit at a time for packing.
+// A plain model of the compressed format, written for clarity rather than speed: a tree of
+// prefixes for the encoder's table, prefix codes walked back for the decoder's strings, and one
+// bit at a time for packing. It allocates its tables once a call, nothing per code.
 #pragma once
 
 #include <cstddef>
