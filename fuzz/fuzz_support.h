@@ -1,5 +1,6 @@
-// What the fuzz targets share: a check that stays on in every build, the tests' verify(), and
-// chunk sizes drawn from the fuzz input itself, so that chunking faults show.
+// What the fuzz targets share: a check that stays on in every build, chunk sizes drawn from
+// the fuzz input itself, so that chunking faults show, and one decoder reused throughout. Only
+// the library's public header and the tests' chunking beside it.
 #pragma once
 
 #include <cstddef>
@@ -7,11 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <span>
-#include <string>
 #include <vector>
 
 #include "chunking.h"
-#include "verify.h"
 
 namespace lzw12::fuzzing {
 
@@ -36,16 +35,6 @@ inline void check(bool holds, const char* what) {
     std::fprintf(stderr, "check failed: %s\n", what);
     std::abort();
   }
-}
-
-// An input through every way of calling the library (see verify.h), with contexts reused
-// from input to input and chunk sizes as given; the rest of its choices drawn from the size.
-inline void check_verified(const testing::bytes& input, const testing::chunk_sizes& input_sizes,
-                           const testing::chunk_sizes& output_sizes) {
-  static testing::verifier reused;
-  testing::generator64 random(input.size());
-  const std::string disagreed = reused.verify(input, input_sizes, output_sizes, random);
-  check(disagreed.empty(), disagreed.c_str());
 }
 
 // Takes up to `count` leading bytes of `data` as chunk sizes (1 to 256); what remains is the

@@ -7,3 +7,12 @@ add_library(lzw12_test_data STATIC
 )
 target_include_directories(lzw12_test_data PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(lzw12_test_data PUBLIC lzw12_internals)
+# In the fuzz targets the sanitizers and the coverage watch the codec; the model and the checks
+# around it, which the sanitize preset's tests run under both sanitizers, run at full speed.
+if(LZW12_FUZZ)
+  set_source_files_properties(
+    ${CMAKE_CURRENT_LIST_DIR}/reference_model.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/data_kinds.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/verify.cpp
+    PROPERTIES COMPILE_OPTIONS -fno-sanitize=all)
+endif()

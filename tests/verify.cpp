@@ -50,7 +50,13 @@ class findings {
 public:
   void expect(bool holds, const char* path) {
     if (!holds) {
-      text_ += text_.empty() ? path : std::string(", ") + path;
+      add(path);
+    }
+  }
+  // Paths that another check found, "" for none.
+  void add(const std::string& paths) {
+    if (!paths.empty()) {
+      text_ += text_.empty() ? paths : ", " + paths;
     }
   }
   [[nodiscard]] std::string text() && { return std::move(text_); }
@@ -71,6 +77,10 @@ result verdict_of(model_verdict verdict) {
     return result::no_code;
   }
   return result::bad_call;
+}
+
+result verdict_for(const bytes& input) {
+  return input.empty() ? result::no_code : result::ok;
 }
 
 chunk_sizes random_chunking(generator64& random) {
@@ -94,40 +104,49 @@ chunk_sizes random_chunking(generator64& random) {
   return chunk_sizes(std::move(sizes));
 }
 
-std::string verifier::verify(const bytes& input, chunk_sizes input_chunks,
-                             chunk_sizes output_chunks, generator64& random) {
+std::string verifier::one_shot_against_model(const bytes& input, bytes& stream) {
   findings found;
   const model_encoding model_codes = model_encode(input);
   found.expect(model_decode(model_codes.codes) == input, "the model's own round trip");
-  const bytes expected = model_pack(model_codes.codes);
-  const result decoded_verdict = input.empty() ? result::no_code : result::ok;
+  stream = model_pack(model_codes.codes);
   const chunked_run packed_at_once = compress_at_once(input);
-  found.expect(packed_at_once.outcome == result::ok && packed_at_once.output == expected,
+  found.expect(packed_at_once.outcome == result::ok && packed_at_once.output == stream,
                "one-shot compress");
+  const chunked_run unpacked = decompress_at_once(stream);
+  found.expect(unpacked.outcome == verdict_for(input) && unpacked.output == input,
+               "one-shot decompress");
+  return std::move(found).text();
+}
 
+std::string verifier::chunked_against(const bytes& input, const bytes& stream,
+                                      chunk_sizes input_chunks, chunk_sizes output_chunks,
+                                      generator64& random) {
+  findings found;
   if (random() % 3 == 0) {
     leave_midway(encoder_, &encoder::compress, previous_, random);
   }
   encoder_.reset();
   const chunked_run packed =
       run_in_chunks(encoder_, &encoder::compress, input, input_chunks, output_chunks);
-  found.expect(packed.outcome == result::ok && packed.output == expected,
+  found.expect(packed.outcome == result::ok && packed.output == stream,
                "chunked compress with a reused encoder");
-
-  const chunked_run unpacked = decompress_at_once(expected);
-  found.expect(unpacked.outcome == decoded_verdict && unpacked.output == input,
-               "one-shot decompress");
 
   if (random() % 3 == 0) {
     leave_midway(decoder_, &decoder::decompress, previous_stream_, random);
   }
   decoder_.reset();
-  const chunked_run restored = run_in_chunks(decoder_, &decoder::decompress, expected,
+  const chunked_run restored = run_in_chunks(decoder_, &decoder::decompress, stream,
                                              std::move(input_chunks), std::move(output_chunks));
-  found.expect(restored.outcome == decoded_verdict && restored.output == input,
+  found.expect(restored.outcome == verdict_for(input) && restored.output == input,
                "chunked decompress with a reused decoder");
+  previous_ = input;
+  previous_stream_ = stream;
+  return std::move(found).text();
+}
 
-  const bytes broken = damaged(expected, random);
+std::string verifier::damaged_against_model(const bytes& stream, generator64& random) {
+  findings found;
+  const bytes broken = damaged(stream, random);
   const model_decoding model = model_decompress(broken);
   decoder_.reset();
   const chunked_run salvaged = run_in_chunks(decoder_, &decoder::decompress, broken,
@@ -138,9 +157,17 @@ std::string verifier::verify(const bytes& input, chunk_sizes input_chunks,
   found.expect(salvaged_at_once.outcome == verdict_of(model.verdict) &&
                    salvaged_at_once.output == model.output,
                "a damaged stream decoded at once as the model does");
+  return std::move(found).text();
+}
 
-  previous_ = input;
-  previous_stream_ = expected;
+std::string verifier::verify(const bytes& input, chunk_sizes input_chunks,
+                             chunk_sizes output_chunks, generator64& random) {
+  findings found;
+  bytes stream;
+  found.add(one_shot_against_model(input, stream));
+  found.add(
+      chunked_against(input, stream, std::move(input_chunks), std::move(output_chunks), random));
+  found.add(damaged_against_model(stream, random));
   return std::move(found).text();
 }
 

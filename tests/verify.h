@@ -22,6 +22,8 @@ namespace lzw12::testing {
 
 // The library's outcome for the model's verdict.
 result verdict_of(model_verdict verdict);
+// The outcome of decoding the stream of `input`: an empty stream holds no code.
+result verdict_for(const bytes& input);
 
 // One to four sizes taken in turn: single bytes, a few, hundreds to thousands, or large.
 chunk_sizes random_chunking(generator64& random);
@@ -35,6 +37,17 @@ public:
                      generator64& random);
   // The same, in chunkings drawn from `random`.
   std::string verify(const bytes& input, generator64& random);
+
+  // The parts of verify(), which the fuzz targets share out, each returning what disagreed.
+  // The model decodes its own stream for `input` back to it, and the one-shot forms give that
+  // stream, which is left in `stream`, and `input` back.
+  std::string one_shot_against_model(const bytes& input, bytes& stream);
+  // The reused encoder and decoder, sometimes left in the middle of the stream before, give
+  // `stream` for `input` and `input` back, taking both in chunks of the sizes given.
+  std::string chunked_against(const bytes& input, const bytes& stream, chunk_sizes input_chunks,
+                              chunk_sizes output_chunks, generator64& random);
+  // A damaged copy of `stream` decodes as the model decodes it, in chunks and at once.
+  std::string damaged_against_model(const bytes& stream, generator64& random);
 
 private:
   encoder encoder_;
