@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const testing::bytes input(data, data + size);
   testing::verifier& verifier = fuzzing::reused_verifier();
   testing::bytes stream;
-  fuzzing::check_agreed(verifier.one_shot_against_model(input, stream));
+  fuzzing::check_agreed(testing::verifier::one_shot_against_model(input, stream));
 
   const testing::chunked_run decoded = testing::decompress_at_once(input);
   const testing::model_decoding model = testing::model_decompress(input);

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   testing::generator64 random(input.size());
   testing::bytes stream = testing::compress_at_once(input).output;
   if (random() % 4 == 0) {
-    fuzzing::check_agreed(verifier.one_shot_against_model(input, stream));
+    fuzzing::check_agreed(testing::verifier::one_shot_against_model(input, stream));
   }
   fuzzing::check_agreed(verifier.chunked_against(input, stream, input_sizes, output_sizes, random));
   return 0;

@@ -41,7 +41,7 @@ public:
   // The parts of verify(), which the fuzz targets share out, each returning what disagreed.
   // The model decodes its own stream for `input` back to it, and the one-shot forms give that
   // stream, which is left in `stream`, and `input` back.
-  std::string one_shot_against_model(const bytes& input, bytes& stream);
+  static std::string one_shot_against_model(const bytes& input, bytes& stream);
   // The reused encoder and decoder, sometimes left in the middle of the stream before, give
   // `stream` for `input` and `input` back, taking both in chunks of the sizes given.
   std::string chunked_against(const bytes& input, const bytes& stream, chunk_sizes input_chunks,

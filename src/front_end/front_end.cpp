@@ -116,6 +116,7 @@ void explain_lost_text(std::FILE* reasons, int error) {
 int print_information(information asked, const platform::closed_standard_streams& closed) {
   if (asked == information::help) {
     std::fputs(messages::USAGE, stdout);
+    std::fputs(messages::USAGE_MANUAL, stdout);
   } else {
     std::printf("%s%s\n", messages::VERSION_PREFIX, LZW12_VERSION_STRING);
   }

@@ -18,13 +18,6 @@ inline constexpr error_line CANNOT_OPEN{"Error: can't open file with name ", "!.
 inline constexpr error_line OUTPUT_IS_INPUT{"Error: output file with name ",
                                             " is the input file!..\n"};
 
-// Where a user finds the manual: installed as a man page, or as text at the top of the zip.
-#if defined(_WIN32)
-#define LZW12_MANUAL "lzw12.txt, at the top of the zip"
-#else
-#define LZW12_MANUAL "man lzw12"
-#endif
-
 inline constexpr const char* USAGE =
     "Usage: lzw12 -c INPUT OUTPUT    compress INPUT into OUTPUT\n"
     "       lzw12 -d INPUT OUTPUT    decompress INPUT into OUTPUT\n"
@@ -36,8 +29,14 @@ inline constexpr const char* USAGE =
     "\n"
     "Exit status: 0 when the operation succeeded, 1 when it failed, 255 when the operation is\n"
     "not c or d, a file cannot be opened, or the output is the input.\n"
-    "\n"
-    "The manual: " LZW12_MANUAL "\n";
+    "\n";
+// The usage's last line: where a user finds the manual, installed as a man page, or as text at
+// the top of the Windows zip.
+#if defined(_WIN32)
+inline constexpr const char* USAGE_MANUAL = "The manual: lzw12.txt, at the top of the zip\n";
+#else
+inline constexpr const char* USAGE_MANUAL = "The manual: man lzw12\n";
+#endif
 // Followed by the version and a line break.
 inline constexpr const char* VERSION_PREFIX = "lzw12 ";
 
