@@ -17,8 +17,8 @@ struct string_tree {
 
   // The entry for `prefix` followed by `byte`, or NO_CODE.
   [[nodiscard]] code find(code prefix, std::uint8_t byte) const {
-    for (code child = first_child.at(prefix); child != NO_CODE; child = next_sibling.at(child)) {
-      if (last_byte.at(child) == byte) {
+    for (code child = first_child[prefix]; child != NO_CODE; child = next_sibling[child]) {
+      if (last_byte[child] == byte) {
         return child;
       }
     }
@@ -72,18 +72,19 @@ model_encoding model_encode(const bytes& input) {
 }
 
 bytes model_pack(const std::vector<code>& codes) {
+  // Codes go in above the bits still waiting, and each whole low byte comes out.
   bytes packed;
-  int bit_in_byte = 0;
+  std::uint32_t waiting = 0;
+  int waiting_bits = 0;
   for (const code value : codes) {
-    for (int bit = 0; bit < CODE_BITS; ++bit) {
-      if (bit_in_byte == 0) {
-        packed.push_back(0);
-      }
-      if (((value >> bit) & 1) != 0) {
-        packed.back() = static_cast<std::uint8_t>(packed.back() | (1U << bit_in_byte));
-      }
-      bit_in_byte = (bit_in_byte + 1) % 8;
+    waiting |= static_cast<std::uint32_t>(value) << waiting_bits;
+    for (waiting_bits += CODE_BITS; waiting_bits >= 8; waiting_bits -= 8) {
+      packed.push_back(static_cast<std::uint8_t>(waiting & 0xFF));
+      waiting >>= 8;
     }
+  }
+  if (waiting_bits > 0) {
+    packed.push_back(static_cast<std::uint8_t>(waiting));
   }
   return packed;
 }
