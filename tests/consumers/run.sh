@@ -46,10 +46,14 @@ cc -std=c11 -Wall -Wextra -Werror $flags "$here/c/main.c" -o "$work/c_static_con
   $(pkg-config --cflags lzw12) "$libdir/liblzw12.a" -lstdc++
 "$work/c_static_consumer"
 
-# Through pkg-config --static, linked static whole: no shared library at all.
+# Through pkg-config --static, linked static whole: no shared library at all (but under the
+# sanitizers, whose runtimes are shared only).
+whole_static=-static
+case $flags in *-fsanitize=*) whole_static= ;; esac
 # shellcheck disable=SC2046,SC2086
 cc -std=c11 -Wall -Wextra -Werror $flags $(pkg-config --static --cflags lzw12) "$here/c/main.c" \
-  -o "$work/c_pkg_static_consumer" $(pkg-config --static --libs lzw12) -static
+  -o "$work/c_pkg_static_consumer" $(pkg-config --static --libs lzw12) $whole_static \
+  -Wl,-rpath,"$libdir"
 "$work/c_pkg_static_consumer"
 
 cmake -S "$here/c_static" -B "$work/c_static" -DCMAKE_PREFIX_PATH="$work/prefix" \
