@@ -159,19 +159,7 @@ class LZW12File(io.BufferedIOBase):
     @_locked
     def read(self, size=-1):
         """Up to `size` decoded bytes, all that remain when `size` is negative or None."""
-        self._check_reading()
-        whole = size is None or size < 0
-        taken = []
-        wanted = size
-        try:
-            while (whole or wanted > 0) and self._fill():
-                part = self._take(len(self._buffer) - self._offset if whole else wanted)
-                taken.append(part)
-                if not whole:
-                    wanted -= len(part)
-        except Error as fault:
-            raise _fault(fault, taken, fault.partial) from None
-        return b"".join(taken)
+        return self._gather(size, line=False)
 
     @_locked
     def read1(self, size=-1):
@@ -185,22 +173,7 @@ class LZW12File(io.BufferedIOBase):
     @_locked
     def readline(self, size=-1):
         """The next line, its line break included, or at most `size` bytes of it."""
-        self._check_reading()
-        whole = size is None or size < 0
-        taken = []
-        wanted = size
-        try:
-            while (whole or wanted > 0) and self._fill():
-                end = self._buffer.find(b"\n", self._offset) + 1 or len(self._buffer)
-                part = self._take(end - self._offset if whole else min(end - self._offset, wanted))
-                taken.append(part)
-                if part.endswith(b"\n"):
-                    break
-                if not whole:
-                    wanted -= len(part)
-        except Error as fault:
-            raise _fault(fault, taken, fault.partial) from None
-        return b"".join(taken)
+        return self._gather(size, line=True)
 
     @_locked
     def readlines(self, hint=-1):
@@ -275,6 +248,28 @@ class LZW12File(io.BufferedIOBase):
         self._at_end = False
         self._fault = None
         self._position = 0
+
+    def _gather(self, size, line):
+        """Up to `size` decoded bytes (all when negative or None), up to a line break included
+        when `line`."""
+        self._check_reading()
+        whole = size is None or size < 0
+        taken = []
+        wanted = size
+        try:
+            while (whole or wanted > 0) and self._fill():
+                end = len(self._buffer)
+                if line:
+                    end = self._buffer.find(b"\n", self._offset) + 1 or end
+                part = self._take(end - self._offset if whole else min(end - self._offset, wanted))
+                taken.append(part)
+                if line and part.endswith(b"\n"):
+                    break
+                if not whole:
+                    wanted -= len(part)
+        except Error as fault:
+            raise _fault(fault, taken, fault.partial) from None
+        return b"".join(taken)
 
     def _fill(self):
         """Makes at least one decoded byte wait in the buffer; False at the stream's end.
