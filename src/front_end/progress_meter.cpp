@@ -47,7 +47,7 @@ void print_progress_line(std::FILE* console, const char* action, std::uint64_t k
 }
 
 void progress_meter::show_up_to(std::uint64_t kilobytes) {
-  if (console_ == nullptr) {
+  if (console_ == nullptr || shown_ >= kilobytes) {
     shown_ = std::max(shown_, kilobytes);
     return;
   }
