@@ -87,6 +87,10 @@ void write_file(const std::string& path, const std::string& content);
 // The whole content of a file, or nothing when it does not exist.
 std::optional<std::string> read_file(const std::string& path);
 
+// The hidden temporaries (`.NAME.lzw12-XXXXXX`) in `directory`, which a run writes before it
+// puts its output in place, as paths.
+std::vector<std::string> temporaries_in(const std::string& directory);
+
 // A fresh directory under the system's temporary folder, removed with everything in it.
 class scratch_directory {
 public:

@@ -37,7 +37,7 @@ TEST(output_permissions, a_new_output_takes_the_inputs_and_an_existing_one_keeps
   EXPECT_EQ(mode_of("new.lzw"), 0600U);
   EXPECT_EQ(run_program(directory.path(), {"-c", "private.txt", "existing.lzw"}).exit_status, 0);
   EXPECT_EQ(mode_of("existing.lzw"), 0644U);
-  EXPECT_EQ(read_file(directory.file("existing.lzw")), PACKED) << "truncated, then written";
+  EXPECT_EQ(read_file(directory.file("existing.lzw")), PACKED);
 }
 
 TEST(standard_descriptors, closed_ones_never_receive_the_output) {

@@ -1,8 +1,9 @@
 // What the command leaves under the output's name, however it is named, when a run is
 // interrupted (a signal, a closed console), fails (an unreadable or changing input, a full
-// disk) or writes to standard output: it takes back only what it wrote, removes only a file
-// it created under a name that still leads to it, and keeps console text out of the data.
-// Each case runs the real program.
+// disk) or writes to standard output: it takes back only what it wrote (a file's hidden
+// temporary, which takes the name only when the run is kept), removes only a file it created
+// under a name that still leads to it, and keeps console text out of the data. Each case runs
+// the real program.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -72,6 +73,12 @@ std::uintmax_t size_of(const std::string& path) {
   return error ? 0 : size;
 }
 
+// The size of the one temporary a run writes in `directory`, or 0.
+std::uintmax_t temporary_size(const std::string& directory) {
+  const std::vector<std::string> found = temporaries_in(directory);
+  return found.size() == 1 ? size_of(found.front()) : 0;
+}
+
 std::string as_text(const bytes& data) {
   return {data.begin(), data.end()};
 }
@@ -108,7 +115,8 @@ TEST_P(interrupted_run, leaves_no_output_file) {
   console.close_write();
   feed(input.write, data, data.size());
   ASSERT_TRUE(some_output_from(console.read)) << "the run has begun";
-  ASSERT_TRUE(std::filesystem::exists(directory.file("out")));
+  ASSERT_EQ(temporaries_in(directory.path()).size(), 1U);
+  EXPECT_FALSE(std::filesystem::exists(directory.file("out"))) << "named before it is kept";
   switch (c.how) {
   case ending::interrupt:
     kill(child, SIGINT);
@@ -124,6 +132,7 @@ TEST_P(interrupted_run, leaves_no_output_file) {
   ASSERT_TRUE(WIFSIGNALED(wait_status)) << "ended by the signal, not by exit";
   EXPECT_EQ(WTERMSIG(wait_status), c.signal_number);
   EXPECT_FALSE(std::filesystem::exists(directory.file("out")));
+  EXPECT_TRUE(temporaries_in(directory.path()).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -236,12 +245,13 @@ TEST(interrupted_run, a_signal_as_the_output_is_created_takes_it_back) {
   ASSERT_EQ(::write(answers.write, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
   answers.close_write();
   ASSERT_TRUE(run_until_a_file_is_created(child));
-  EXPECT_TRUE(std::filesystem::exists(directory.file("out")));
+  EXPECT_EQ(temporaries_in(directory.path()).size(), 1U);
   kill(child, SIGINT);
   ptrace(PTRACE_DETACH, child, nullptr, nullptr);
   wait_status = wait_for(child);
   EXPECT_TRUE(WIFSIGNALED(wait_status) && WTERMSIG(wait_status) == SIGINT);
   EXPECT_FALSE(std::filesystem::exists(directory.file("out")));
+  EXPECT_TRUE(temporaries_in(directory.path()).empty());
 }
 #endif
 
@@ -275,7 +285,7 @@ struct interrupted_case {
   std::string output;                                   // the output's name
   const char* standard_output; // a file the shell opened as standard output, or null
   bool appending;              // ... with >>
-  std::string written_to;      // the file that receives the data while the run goes on
+  std::string written_to; // the file that receives the data meanwhile; empty for a temporary
   std::function<void(const scratch_directory&)> during; // done once data has arrived
   int signals;                                          // SIGINTs sent, back to back
   std::function<void(const scratch_directory&)> check;
@@ -308,8 +318,11 @@ TEST_P(interrupted_output, takes_back_only_what_it_wrote) {
   const bytes data = random_bytes(std::size_t{1} << 18, 3);
   ASSERT_EQ(write(feeder, data.data(), data.size()), static_cast<ssize_t>(data.size()));
   const std::uintmax_t before_run = c.appending ? OLD.size() : 0;
-  ASSERT_TRUE(eventually([&] { return size_of(directory.file(c.written_to)) > before_run; }))
-      << "the run has begun";
+  const auto written = [&] {
+    return c.written_to.empty() ? temporary_size(directory.path())
+                                : size_of(directory.file(c.written_to));
+  };
+  ASSERT_TRUE(eventually([&] { return written() > before_run; })) << "the run has begun";
   if (c.during) {
     c.during(directory);
   }
@@ -320,6 +333,7 @@ TEST_P(interrupted_output, takes_back_only_what_it_wrote) {
   close(feeder);
   EXPECT_TRUE(WIFSIGNALED(wait_status) && WTERMSIG(wait_status) == SIGINT);
   c.check(directory);
+  EXPECT_TRUE(temporaries_in(directory.path()).empty());
 }
 
 void symlink_in(const scratch_directory& directory, const char* target, const char* name) {
@@ -330,23 +344,34 @@ INSTANTIATE_TEST_SUITE_P(
     signals, interrupted_output,
     ::testing::Values(
         interrupted_case{
-            "a_new_file_is_removed", nullptr, "out", nullptr, false, "out", nullptr, 1,
+            "a_new_file_is_removed", nullptr, "out", nullptr, false, "", nullptr, 1,
             [](const scratch_directory& d) { EXPECT_FALSE(fs::exists(d.file("out"))); }},
         // Another SIGINT microseconds later cannot cut the cleanup short.
         interrupted_case{
-            "two_signals_at_once", nullptr, "out", nullptr, false, "out", nullptr, 2,
+            "two_signals_at_once", nullptr, "out", nullptr, false, "", nullptr, 2,
             [](const scratch_directory& d) { EXPECT_FALSE(fs::exists(d.file("out"))); }},
-        // The link stays; the file it leads to is cut back to what the run began with: nothing,
-        // as the run truncated it.
-        interrupted_case{"a_link_stays_and_its_file_is_cut_back",
+        // The link stays, and the file it leads to keeps its old bytes.
+        interrupted_case{"a_link_stays_and_its_file_keeps_its_bytes",
                          [](const scratch_directory& d) {
                            write_file(d.file("real.lzw"), OLD);
                            symlink_in(d, "real.lzw", "link.lzw");
                          },
-                         "link.lzw", nullptr, false, "real.lzw", nullptr, 1,
+                         "link.lzw", nullptr, false, "", nullptr, 1,
                          [](const scratch_directory& d) {
                            EXPECT_TRUE(fs::is_symlink(d.file("link.lzw")));
-                           EXPECT_EQ(read_file(d.file("real.lzw")), "");
+                           EXPECT_EQ(read_file(d.file("real.lzw")), OLD);
+                         }},
+        // Written in place, as a file of two names is: cut back to what the run began with,
+        // nothing, as the run truncated it.
+        interrupted_case{"a_file_of_two_links_is_cut_back",
+                         [](const scratch_directory& d) {
+                           write_file(d.file("out"), OLD);
+                           ASSERT_EQ(link(d.file("out").c_str(), d.file("other").c_str()), 0);
+                         },
+                         "out", nullptr, false, "out", nullptr, 1,
+                         [](const scratch_directory& d) {
+                           EXPECT_EQ(read_file(d.file("out")), "");
+                           EXPECT_EQ(fs::hard_link_count(d.file("other")), 2U);
                          }},
         // As `lzw12 -c big /dev/stdout > file`: the name is left alone, the file cut back.
         interrupted_case{
@@ -366,9 +391,14 @@ INSTANTIATE_TEST_SUITE_P(
             },
             "/dev/stdout", "file", true, "file", nullptr, 1,
             [](const scratch_directory& d) { EXPECT_EQ(read_file(d.file("file")), OLD); }},
-        // The output renamed during the run, and a new file under its name: the new file stays,
-        // and the renamed one is cut back.
-        interrupted_case{"a_new_file_under_the_name_stays", nullptr, "out", nullptr, false, "out",
+        // A file of two links renamed during the run, and a new file under its name: the new
+        // file stays, and the renamed one is cut back.
+        interrupted_case{"a_new_file_under_the_name_stays",
+                         [](const scratch_directory& d) {
+                           write_file(d.file("out"), OLD);
+                           ASSERT_EQ(link(d.file("out").c_str(), d.file("other").c_str()), 0);
+                         },
+                         "out", nullptr, false, "out",
                          [](const scratch_directory& d) {
                            fs::rename(d.file("out"), d.file("moved"));
                            write_file(d.file("out"), OLD);
@@ -558,7 +588,7 @@ TEST_P(changed_input, fails_and_leaves_no_output) {
                                     {STDIN_FILENO, nowhere, errors[1]});
   close(nowhere);
   close(errors[1]);
-  ASSERT_TRUE(eventually([&] { return size_of(directory.file("out")) > 0; }));
+  ASSERT_TRUE(eventually([&] { return temporary_size(directory.path()) > 0; }));
   int wait_status = 0;
   // A run still going has all but surely not checked its input yet: that check is the last
   // thing a run of a second or more does.
@@ -576,6 +606,7 @@ TEST_P(changed_input, fails_and_leaves_no_output) {
   EXPECT_GT(got, 0);
   EXPECT_STREQ(reason, "lzw12: big: changed while it was read\n");
   EXPECT_FALSE(fs::exists(directory.file("out")));
+  EXPECT_TRUE(temporaries_in(directory.path()).empty());
 }
 
 const auto cut_short = [](const std::string& path) { fs::resize_file(path, 1000); };
@@ -609,7 +640,8 @@ TEST(failed_output, a_full_disk_leaves_no_output_and_says_why) {
   write_file(directory.file("in"), as_text(random_bytes(std::size_t{1} << 20, 4)));
   const child_run run =
       run_with_output(directory, {"-c", "in", "small/out.lzw"}, "console", false, false);
-  const bool removed = !fs::exists(directory.file("small/out.lzw"));
+  const bool removed =
+      !fs::exists(directory.file("small/out.lzw")) && temporaries_in(directory.file("small")).empty();
   umount(directory.file("small").c_str());
   EXPECT_EQ(run.exit_status(), 1);
   EXPECT_EQ(run.standard_error, "lzw12: small/out.lzw: No space left on device\n");

@@ -59,8 +59,42 @@ bool ran_to_its_end(const std::string& program) {
 
 enum class outcome { taken_back, not_taken_back, not_sent };
 
+const std::string OLD_CONTENT = "old content";
+
+void write_old_content() {
+  HANDLE const old =
+      CreateFileA("out", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD written = 0;
+  WriteFile(old, OLD_CONTENT.data(), static_cast<DWORD>(OLD_CONTENT.size()), &written, nullptr);
+  CloseHandle(old);
+}
+
+bool holds_old_content() {
+  HANDLE const out = CreateFileA("out", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+  char content[64] = {};
+  DWORD got = 0;
+  const bool read = ReadFile(out, content, sizeof content, &got, nullptr) != 0;
+  CloseHandle(out);
+  return read && std::string(content, got) == OLD_CONTENT;
+}
+
+// Whether a run left its hidden temporary; it is removed.
+bool temporary_left() {
+  WIN32_FIND_DATAA found{};
+  HANDLE const search = FindFirstFileA(".out.lzw12-*", &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  FindClose(search);
+  SetFileAttributesA(found.cFileName, FILE_ATTRIBUTE_NORMAL);
+  DeleteFileA(found.cFileName);
+  return true;
+}
+
 // Runs `program -c - out`, feeds it, sends `event` while it waits for more; taken_back when the
-// run ended by the event and took `out` back: removed, or cut back to nothing if it was there.
+// run ended by the event and took its temporary back: `out` is still absent, or still holds
+// OLD_CONTENT if it was there.
 outcome interrupted_run(const std::string& program, DWORD event, bool out_existed) {
   SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
   HANDLE input_read = nullptr;
@@ -107,10 +141,8 @@ outcome interrupted_run(const std::string& program, DWORD event, bool out_existe
   CloseHandle(input_write);
   CloseHandle(child.hProcess);
   CloseHandle(child.hThread);
-  WIN32_FILE_ATTRIBUTE_DATA out{};
-  const bool out_there = GetFileAttributesExA("out", GetFileExInfoStandard, &out) != 0;
-  const bool out_right =
-      out_existed ? out_there && out.nFileSizeLow == 0 && out.nFileSizeHigh == 0 : !out_there;
+  const bool out_there = GetFileAttributesA("out") != INVALID_FILE_ATTRIBUTES;
+  const bool out_right = (out_existed ? holds_old_content() : !out_there) && !temporary_left();
   std::printf("event %lu: sent %d, ended %d with %lx, out %s\n", event, sent,
               waited == WAIT_OBJECT_0, code, out_there ? "there" : "removed");
   if (sent == 0) {
@@ -156,12 +188,8 @@ int main(int argc, char** argv) {
     passed = code_pages_kept("Ctrl-Break") && passed;
   }
   passed = passed && broken != outcome::not_taken_back;
-  // An output that was there is cut back to nothing, and stays.
-  HANDLE const old =
-      CreateFileA("out", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  DWORD written = 0;
-  WriteFile(old, "old content", 11, &written, nullptr);
-  CloseHandle(old);
+  // An output that was there keeps its old bytes.
+  write_old_content();
   passed = interrupted_run(program, CTRL_C_EVENT, true) == outcome::taken_back && passed;
   DeleteFileA("out");
   return passed ? 0 : 1;

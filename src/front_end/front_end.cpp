@@ -170,16 +170,23 @@ bool run_operation(bool compressing, const input_file& input, opened_output& out
   return result >= 0 && closed;
 }
 
-// Takes back or keeps the output, says why a run failed and prints its outcome line.
+// Takes back or keeps the output, says why a run failed and prints its outcome line. An
+// output that cannot be put in place fails a run that went well.
 int report(const run_settings& settings, const consoles& console, const output_claim& claim,
-           bool ok, const failure& why) {
+           bool ok, failure why) {
   const bool compressing = settings.operation == OPERATION_COMPRESS;
   // A failed decompression keeps what decoded before a fault of the stream or of the output,
   // for salvage; an input that could not be read whole leaves nothing.
-  if (!ok && (compressing || why.where == failure::side::input)) {
+  bool kept = ok || (!compressing && why.where != failure::side::input);
+  if (kept && !put_in_place(claim)) {
+    if (ok) {
+      why = {failure::side::output, errno, nullptr};
+      ok = false;
+    }
+    kept = false;
+  }
+  if (!kept) {
     take_back(claim);
-  } else {
-    keep_output();
   }
   platform::close_descriptor(claim.descriptor);
   const broken_pipes_held text_only;

@@ -15,15 +15,18 @@
 namespace lzw12 {
 
 // What a run may take back of its output: the regular file behind `descriptor` is cut back to
-// `start_length`, and `created_path` (the output's name, or the file that a link under that
-// name led to) is removed only if the run created that file and the path still leads to it,
-// not through a link.
+// `start_length`, and `created_path` (a temporary, the output's name, or the file that a link
+// under that name led to) is removed only if the run created that file and the path still
+// leads to it, not through a link. A temporary becomes the file at `final_path` only when the
+// run is kept (output_file.h).
 struct output_claim {
   int descriptor = -1; // a descriptor of the output's own, kept open for the whole run
   bool regular = false;
   std::uint64_t start_length = 0;
   std::string created_path; // empty when the run created no file
   platform::file_identity identity;
+  std::string final_path; // empty when the output is written in place
+  bool replacing = false; // whether a file at `final_path` gives way to the temporary
 };
 
 // While one lives, ending events wait: the output is created and its claim armed under one,

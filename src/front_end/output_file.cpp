@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -12,6 +13,44 @@
 namespace lzw12 {
 
 namespace {
+
+// Names tried for a temporary before the run writes in place instead.
+constexpr int TEMPORARY_NAMES_TRIED = 64;
+constexpr std::string_view TEMPORARY_MARK = ".lzw12-";
+constexpr std::string_view NAME_CHARACTERS =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t RANDOM_CHARACTERS = 6;
+
+// Makes a temporary beside `path` (platform::create_temporary), hidden and named for the file it
+// is to become: `.NAME.lzw12-XXXXXX`. Its path goes into `made_path`.
+int create_beside(const std::string& path, std::uint32_t read_write, int like,
+                  std::string& made_path) {
+  const std::size_t directory_end = path.find_last_of(platform::PATH_SEPARATORS);
+  const std::size_t name_start = directory_end == std::string::npos ? 0 : directory_end + 1;
+  if (name_start == path.size()) {
+    errno = EISDIR; // a name that ends as a directory's does
+    return -1;
+  }
+  std::random_device seed;
+  std::mt19937 random(seed());
+  std::uniform_int_distribution<std::size_t> pick(0, NAME_CHARACTERS.size() - 1);
+  for (int tried = 0; tried < TEMPORARY_NAMES_TRIED; ++tried) {
+    std::string candidate = path.substr(0, name_start) + '.' + path.substr(name_start);
+    candidate += TEMPORARY_MARK;
+    for (std::size_t added = 0; added < RANDOM_CHARACTERS; ++added) {
+      candidate += NAME_CHARACTERS[pick(random)];
+    }
+    const int made = platform::create_temporary(candidate.c_str(), read_write, like);
+    if (made >= 0) {
+      made_path = std::move(candidate);
+      return made;
+    }
+    if (errno != EEXIST) {
+      return made;
+    }
+  }
+  return -1;
+}
 
 // Opens `name` for writing, creating the file it leads to if that does not exist; a file this
 // open created has its path in `created_path`.
@@ -28,6 +67,38 @@ int open_or_create(const char* name, std::uint32_t read_write, std::string& crea
   }
   held.release();
   return platform::open_for_writing(name, read_write);
+}
+
+// Opens what the run writes for the output `name`: a temporary beside the file the name leads
+// to, which the claim puts there once the run is kept; or, where no temporary can stand in for
+// it, that file itself. An existing file that is the input is opened as it is, to be refused.
+int open_named(const char* name, const input_file& input, std::uint32_t read_write,
+               output_claim& claim, endings_held& held) {
+  const std::string path = platform::link_target(name);
+  const platform::output_place place = platform::place_of(path.c_str());
+  if (place == platform::output_place::absent) {
+    const int temporary = create_beside(path, read_write, -1, claim.created_path);
+    if (temporary >= 0) {
+      claim.final_path = path;
+      return temporary;
+    }
+  } else if (place == platform::output_place::plain_file) {
+    const int existing = platform::open_existing(path.c_str());
+    const std::optional<platform::file_status> status =
+        existing >= 0 ? platform::status_of(existing) : std::nullopt;
+    if (!status || (input.regular() && status->identity == input.status()->identity)) {
+      return existing;
+    }
+    const int temporary = create_beside(path, read_write, existing, claim.created_path);
+    if (temporary < 0) {
+      return existing;
+    }
+    platform::close_descriptor(existing);
+    claim.final_path = path;
+    claim.replacing = true;
+    return temporary;
+  }
+  return open_or_create(name, read_write, claim.created_path, held);
 }
 
 } // namespace
@@ -55,7 +126,7 @@ opened_output open_output(const char* name, const input_file& input, endings_hel
   output_claim& claim = result.claim;
   const bool shared = names_descriptor(name, platform::STANDARD_OUTPUT);
   const int descriptor = shared ? platform::duplicate(platform::STANDARD_OUTPUT)
-                                : open_or_create(name, read_write, claim.created_path, held);
+                                : open_named(name, input, read_write, claim, held);
   const std::optional<platform::file_status> output_status =
       descriptor >= 0 ? platform::status_of(descriptor) : std::nullopt;
   if (!output_status) {
@@ -100,6 +171,27 @@ opened_output open_output(const char* name, const input_file& input, endings_hel
   }
   result.outcome = output_opening::opened;
   return result;
+}
+
+bool put_in_place(const output_claim& claim) {
+  if (claim.final_path.empty()) {
+    keep_output();
+    return true;
+  }
+  if (!platform::flush_to_disk(claim.descriptor)) {
+    return false;
+  }
+  {
+    // Renamed and kept in one step, for an ending event: it never takes back a file in place.
+    const endings_held held;
+    if (!platform::move_into_place(claim.created_path.c_str(), claim.final_path.c_str(),
+                                   claim.replacing)) {
+      return false;
+    }
+    keep_output();
+  }
+  platform::flush_directory_of(claim.final_path.c_str());
+  return true;
 }
 
 } // namespace lzw12

@@ -1,14 +1,18 @@
-// output_file: opens the output of a run without ever truncating the input, and remembers what
-// the run may take back if it fails or is interrupted.
+// output_file: opens the output of a run without ever truncating the input, writes a file's
+// new content under a temporary name beside it, and remembers what the run may take back if it
+// fails or is interrupted.
 //
 // A name that leads to the file already open as standard output (`/dev/stdout`, the same file
 // by another name, the same pipe) is written through that descriptor as it is, so the shell's
-// `>` or `>>` decides. Any other name is created if it does not exist; an existing file is
-// opened without truncation, and only once the open descriptor is known not to be the input
-// (the same file, whatever name or link led to it) is a regular one truncated. A new
-// file gets the input's read and write permissions (under the umask) when the input is a
-// regular file, so a private file's compressed copy stays private; an existing one keeps its
-// own.
+// `>` or `>>` decides. A name that leads to no file, or to a regular file of one link, is
+// written as a hidden temporary, `.NAME.lzw12-XXXXXX` in that file's directory, which takes the
+// name only when the run is kept: a kill or a power cut leaves the name as it was, never a cut
+// stream. Anything else (a named pipe, a device, a file of several links, a directory where no
+// temporary can be made) is written in place: created if it does not exist, or opened without
+// truncation and truncated only once the open descriptor is known not to be the input (the same
+// file, whatever name or link led to it). A new file gets the input's read and write
+// permissions (under the umask) when the input is a regular file, so a private file's
+// compressed copy stays private; an existing one keeps its own, and its owner where it can.
 #pragma once
 
 #include <cstdio>
@@ -32,6 +36,11 @@ struct opened_output {
 // a named pipe that waits for a reader.
 [[nodiscard]] opened_output open_output(const char* name, const input_file& input,
                                         endings_held& held);
+
+// Keeps the output: a temporary is flushed to the disk and renamed to the name it stands for,
+// whose directory is then flushed too. False, with the reason in errno, where that failed;
+// the claim is then still to be taken back.
+[[nodiscard]] bool put_in_place(const output_claim& claim);
 
 // Whether `name` leads to the file open on `descriptor`, or to the same pipe; `-` leads to
 // standard output's.

@@ -105,6 +105,35 @@ void widen_if_pipe(int descriptor, std::size_t bytes);
 // The read and write permission bits for a new file when the input is no regular file.
 inline constexpr std::uint32_t EVERYONE_READ_WRITE = 0666;
 
+// What an output's path leads to, where a finished run would rename a temporary onto it: nothing
+// yet, a regular file that no other name shares (a rename replaces it whole), or anything else,
+// which is written in place.
+enum class output_place { absent, plain_file, other };
+[[nodiscard]] output_place place_of(const char* path);
+// Opens the existing file at `path` for writing, without cutting it, making it where it is gone,
+// or waiting where it has become a named pipe meanwhile.
+[[nodiscard]] int open_existing(const char* path);
+// Makes a new file at `path` for writing, as create_new does, hidden where the system marks files
+// so (on POSIX the name's leading dot hides it). Where `like` is an open file (not -1), the new
+// one gets its permissions and, where the process may set them, its owner and group; a group
+// that cannot be kept gets none of the group's permissions.
+[[nodiscard]] int create_temporary(const char* path, std::uint32_t read_write, int like);
+// The characters that end a path's directory part.
+#if defined(_WIN32)
+inline constexpr const char* PATH_SEPARATORS = "\\/:";
+#else
+inline constexpr const char* PATH_SEPARATORS = "/";
+#endif
+
+// Writes what the system still holds of the file on `descriptor` to the disk.
+[[nodiscard]] bool flush_to_disk(int descriptor);
+// Renames the file at `temporary` to `path` in one step, no longer hidden: over the file there
+// when `replacing`, and otherwise only while nothing is there (EEXIST).
+[[nodiscard]] bool move_into_place(const char* temporary, const char* path, bool replacing);
+// Writes the directory that holds `path` to the disk, so that a rename there outlives a power
+// cut, where the system allows it.
+void flush_directory_of(const char* path);
+
 // Cuts the file on `descriptor` back to `length` bytes (false on a failure), and removes
 // `path` only while it still leads to `identity` by itself, not through a link. Both may run
 // as a run ends on an ending event, so they call only what the system allows there.

@@ -10,6 +10,8 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <string_view>
 #include <utility>
 
 #include "platform.h"
@@ -247,6 +249,94 @@ int create_new(const char* path, std::uint32_t read_write) {
 int open_for_writing(const char* name, std::uint32_t read_write) {
   return open(name, O_WRONLY | O_CREAT | O_CLOEXEC,
               static_cast<mode_t>(read_write) & READ_WRITE_BITS);
+}
+
+output_place place_of(const char* path) {
+  struct stat status {};
+  if (lstat(path, &status) != 0) {
+    return errno == ENOENT ? output_place::absent : output_place::other;
+  }
+  return S_ISREG(status.st_mode) && status.st_nlink == 1 ? output_place::plain_file
+                                                         : output_place::other;
+}
+
+int open_existing(const char* path) {
+  return open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
+int create_temporary(const char* path, std::uint32_t read_write, int like) {
+  if (like < 0) {
+    return create_new(path, read_write);
+  }
+  struct stat model {};
+  if (fstat(like, &model) != 0) {
+    return -1;
+  }
+  const int made = create_new(path, S_IRUSR | S_IWUSR);
+  if (made < 0) {
+    return made;
+  }
+  // Refused where the process may not give files away, which leaves them its own.
+  [[maybe_unused]] const int owned = fchown(made, model.st_uid, model.st_gid);
+  struct stat got {};
+  mode_t permissions = model.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO);
+  if (fstat(made, &got) != 0 || got.st_gid != model.st_gid) {
+    permissions &= ~static_cast<mode_t>(S_IRWXG);
+  }
+  if (fchmod(made, permissions) != 0) {
+    const int error = errno;
+    close(made);
+    unlink(path);
+    errno = error;
+    return -1;
+  }
+  return made;
+}
+
+bool flush_to_disk(int descriptor) {
+  return fsync(descriptor) == 0;
+}
+
+bool move_into_place(const char* temporary, const char* path, bool replacing) {
+  if (replacing) {
+    return rename(temporary, path) == 0;
+  }
+#if defined(RENAME_NOREPLACE)
+  if (renameat2(AT_FDCWD, temporary, AT_FDCWD, path, RENAME_NOREPLACE) == 0) {
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS) {
+    return false;
+  }
+#endif
+  // A file system that cannot rename without replacing: a second link claims the name.
+  if (link(temporary, path) == 0) {
+    unlink(temporary);
+    return true;
+  }
+  if (errno == EEXIST) {
+    return false;
+  }
+  // Nor make a second link (FAT): the name is checked just before the rename.
+  struct stat there {};
+  if (lstat(path, &there) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return rename(temporary, path) == 0;
+}
+
+void flush_directory_of(const char* path) {
+  const std::string_view whole = path;
+  const std::size_t end = whole.rfind('/');
+  const std::string directory =
+      end == std::string_view::npos ? "." : std::string(whole.substr(0, end == 0 ? 1 : end));
+  const int opened = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (opened >= 0) {
+    // Some file systems cannot flush a directory (EINVAL); the rename is made all the same.
+    [[maybe_unused]] const int flushed = fsync(opened);
+    close(opened);
+  }
 }
 
 bool cut_back(int descriptor, std::uint64_t length) {

@@ -406,6 +406,69 @@ int open_for_writing(const char* name, std::uint32_t /*read_write*/) {
   return open_descriptor(name, GENERIC_WRITE, OPEN_ALWAYS, 0, _O_WRONLY);
 }
 
+output_place place_of(const char* path) {
+  bool ok = false;
+  const std::wstring wide = wide_path(path, ok);
+  if (!ok) {
+    return output_place::other;
+  }
+  HANDLE const handle =
+      CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND ? output_place::absent : output_place::other;
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  const bool plain = GetFileType(handle) == FILE_TYPE_DISK &&
+                     GetFileInformationByHandle(handle, &information) != 0 &&
+                     (information.dwFileAttributes &
+                      (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+                     information.nNumberOfLinks == 1;
+  CloseHandle(handle);
+  return plain ? output_place::plain_file : output_place::other;
+}
+
+int open_existing(const char* path) {
+  return open_descriptor(path, GENERIC_WRITE, OPEN_EXISTING, 0, _O_WRONLY);
+}
+
+int create_temporary(const char* path, std::uint32_t /*read_write*/, int /*like*/) {
+  return open_descriptor(path, GENERIC_WRITE | DELETE, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN,
+                         _O_WRONLY);
+}
+
+bool flush_to_disk(int descriptor) {
+  if (FlushFileBuffers(handle_of(descriptor)) == 0) {
+    set_errno_from_last_error();
+    return false;
+  }
+  return true;
+}
+
+bool move_into_place(const char* temporary, const char* path, bool replacing) {
+  bool ok = false;
+  const std::wstring from = wide_path(temporary, ok);
+  const std::wstring to = ok ? wide_path(path, ok) : std::wstring();
+  if (!ok) {
+    return false;
+  }
+  // The file shows as the one it replaces did, or as a new file does.
+  const DWORD replaced = replacing ? GetFileAttributesW(to.c_str()) : INVALID_FILE_ATTRIBUTES;
+  SetFileAttributesW(from.c_str(),
+                     replaced != INVALID_FILE_ATTRIBUTES ? replaced : FILE_ATTRIBUTE_NORMAL);
+  const DWORD how = MOVEFILE_WRITE_THROUGH | (replacing ? MOVEFILE_REPLACE_EXISTING : 0);
+  if (MoveFileExW(from.c_str(), to.c_str(), how) == 0) {
+    set_errno_from_last_error();
+    return false;
+  }
+  return true;
+}
+
+void flush_directory_of(const char* /*path*/) {
+  // MOVEFILE_WRITE_THROUGH returned only once the rename was on the disk.
+}
+
 bool cut_back(int descriptor, std::uint64_t length) {
   FILE_END_OF_FILE_INFO end{};
   end.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
