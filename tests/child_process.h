@@ -39,11 +39,16 @@ program_run run_program(const std::string& directory, const std::vector<std::str
 inline constexpr int CLOSED = -1;
 using child_descriptors = std::array<int, 3>;
 
+// What the child may write: what the test may, or only what the files' permissions allow,
+// even where the test runs as root, whose power to write anywhere the child then lacks.
+enum class child_rights { as_test, by_permissions };
+
 // Starts the program and returns its process id, for tests that signal it or feed it
 // themselves. Descriptors the test opens should be close-on-exec, so that only the ones
 // handed over reach the child. The child starts with the default action for SIGPIPE.
 pid_t start_program(const std::string& directory, const std::vector<std::string>& arguments,
-                    const child_descriptors& descriptors);
+                    const child_descriptors& descriptors,
+                    child_rights rights = child_rights::as_test);
 
 // The child's wait status, once it has ended.
 int wait_for(pid_t child);

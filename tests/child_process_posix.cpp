@@ -1,7 +1,9 @@
 // Child processes on POSIX: fork and exec, pipes, poll for the time limit.
 #include <csignal>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,7 +29,7 @@ std::vector<std::string> program_command() {
 }
 
 pid_t start_program(const std::string& directory, const std::vector<std::string>& arguments,
-                    const child_descriptors& descriptors) {
+                    const child_descriptors& descriptors, child_rights rights) {
   // Everything the child needs is made before fork: a test may run threads, and the child
   // may then call nothing that allocates.
   std::vector<std::string> command = program_command();
@@ -49,6 +51,11 @@ pid_t start_program(const std::string& directory, const std::vector<std::string>
       }
     }
     signal(SIGPIPE, SIG_DFL);
+    if (rights == child_rights::by_permissions) {
+      // Dropped from what the program is given as it starts; nothing where they were not held.
+      prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
+      prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
+    }
     if (chdir(directory.c_str()) != 0) {
       _exit(127);
     }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # lzw12.exe run as a Windows user would, under wine: the format's bytes, a round trip of the
-# test data, console text with CR LF, the exit statuses, the output that is the input refused
-# under every alias Windows has (other case, a drive path, a hard link, a symbolic link), a
-# name beyond ASCII and a path beyond 260 characters, - for the standard streams however the
-# shell opened them, and dialogue answers ended by carriage returns on a pipe that stays open.
+# test data, console text with CR LF, the exit statuses, an existing output replaced whole or
+# kept when a run fails, the output that is the input refused under every alias Windows has
+# (other case, a drive path, a hard link, a symbolic link), a name beyond ASCII and a path
+# beyond 260 characters, - for the standard streams however the shell opened them, and dialogue
+# answers ended by carriage returns on a pipe that stays open.
 # Usage: windows_command.sh RUNNER... -- PROGRAM TEST_DATA [HOST_PROGRAM]
 # With HOST_PROGRAM (a build of lzw12 for this machine), every stream is compared with its own.
 set -euo pipefail
@@ -59,6 +60,20 @@ for alias in A.TXT "Z:$(pwd | tr / '\\')\\a.txt" hard.txt link.txt; do
   expect 255 "Error: output file with name $alias is the input file!..$cr" -c a.txt "$alias"
 done
 [ "$(cat a.txt)" = abababababab ] || fail "the input changed"
+
+# An existing output is replaced whole, a failed run keeps its old bytes, and a file of two
+# links is written in place; no temporary is left beside any output.
+printf 'old content' >old.lzw
+expect 0 "$ok" -c a.txt old.lzw
+cmp -s a.lzw old.lzw || fail "an existing output: $(od -c old.lzw | head -3)"
+printf 'old content' >kept.lzw
+expect 1 "Compressing finished UNsuccessfully!$cr" -c "$data" kept.lzw
+[ "$(cat kept.lzw)" = 'old content' ] || fail "a failed run over an existing output"
+ln kept.lzw linked.lzw
+expect 0 "$ok" -c a.txt kept.lzw
+cmp -s a.lzw linked.lzw || fail "a file of two links is not written in place"
+left=$(ls -A | grep -e '\.lzw12-' || true)
+[ -z "$left" ] || fail "temporaries left: $left"
 
 cp a.txt 'grüße, ça va.txt'
 expect 0 "$ok" -c 'grüße, ça va.txt' 'grüße.lzw'

@@ -1,5 +1,7 @@
 // On Windows, Ctrl-C and Ctrl-Break in the middle of a run take its output back, as a signal
-// does on Linux, and the run ends as Windows reports an interrupted console program. The test
+// does on Linux, and the run ends as Windows reports an interrupted console program; a run
+// ended by TerminateProcess, which nothing can follow, leaves its hidden temporary and the
+// output's name as it was. The test
 // makes a console of its own, starts the command on it with a pipe for its input, and sends the
 // event to every program on that console but itself. However a run ends, the console's code
 // pages are left as they were.
@@ -89,12 +91,19 @@ bool temporary_left() {
   FindClose(search);
   SetFileAttributesA(found.cFileName, FILE_ATTRIBUTE_NORMAL);
   DeleteFileA(found.cFileName);
-  return true;
+  if ((found.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) == 0) {
+    std::printf("%s is not hidden\n", found.cFileName);
+  }
+  return (found.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
 }
 
+// Stands for TerminateProcess among the console's events.
+constexpr DWORD TERMINATED = MAXDWORD;
+constexpr DWORD TERMINATED_EXIT = 9;
+
 // Runs `program -c - out`, feeds it, sends `event` while it waits for more; taken_back when the
-// run ended by the event and took its temporary back: `out` is still absent, or still holds
-// OLD_CONTENT if it was there.
+// run ended by the event and left `out` as it was (absent, or holding OLD_CONTENT if it was
+// there) with its temporary taken back, or left behind where it was terminated.
 outcome interrupted_run(const std::string& program, DWORD event, bool out_existed) {
   SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
   HANDLE input_read = nullptr;
@@ -131,7 +140,9 @@ outcome interrupted_run(const std::string& program, DWORD event, bool out_existe
   WriteFile(input_write, data.data(), static_cast<DWORD>(data.size()), &written, nullptr);
   // The command reads what it was given and waits for more: then it is certainly running.
   Sleep(500);
-  const BOOL sent = GenerateConsoleCtrlEvent(event, breaking ? child.dwProcessId : 0);
+  const bool terminating = event == TERMINATED;
+  const BOOL sent = terminating ? TerminateProcess(child.hProcess, TERMINATED_EXIT)
+                                : GenerateConsoleCtrlEvent(event, breaking ? child.dwProcessId : 0);
   const DWORD waited = WaitForSingleObject(child.hProcess, sent != 0 ? TIME_LIMIT_MS : 0);
   DWORD code = 0;
   GetExitCodeProcess(child.hProcess, &code);
@@ -142,14 +153,16 @@ outcome interrupted_run(const std::string& program, DWORD event, bool out_existe
   CloseHandle(child.hProcess);
   CloseHandle(child.hThread);
   const bool out_there = GetFileAttributesA("out") != INVALID_FILE_ATTRIBUTES;
-  const bool out_right = (out_existed ? holds_old_content() : !out_there) && !temporary_left();
+  const bool out_right =
+      (out_existed ? holds_old_content() : !out_there) && temporary_left() == terminating;
   std::printf("event %lu: sent %d, ended %d with %lx, out %s\n", event, sent,
               waited == WAIT_OBJECT_0, code, out_there ? "there" : "removed");
   if (sent == 0) {
     return outcome::not_sent;
   }
-  return waited == WAIT_OBJECT_0 && code == INTERRUPTED_EXIT && out_right ? outcome::taken_back
-                                                                          : outcome::not_taken_back;
+  const DWORD expected = terminating ? TERMINATED_EXIT : INTERRUPTED_EXIT;
+  return waited == WAIT_OBJECT_0 && code == expected && out_right ? outcome::taken_back
+                                                                  : outcome::not_taken_back;
 }
 
 } // namespace
@@ -191,6 +204,8 @@ int main(int argc, char** argv) {
   // An output that was there keeps its old bytes.
   write_old_content();
   passed = interrupted_run(program, CTRL_C_EVENT, true) == outcome::taken_back && passed;
+  passed = interrupted_run(program, TERMINATED, true) == outcome::taken_back && passed;
   DeleteFileA("out");
+  passed = interrupted_run(program, TERMINATED, false) == outcome::taken_back && passed;
   return passed ? 0 : 1;
 }
