@@ -285,7 +285,7 @@ struct interrupted_case {
   std::string output;                                   // the output's name
   const char* standard_output; // a file the shell opened as standard output, or null
   bool appending;              // ... with >>
-  std::string written_to; // the file that receives the data meanwhile; empty for a temporary
+  std::string written_to;      // the file that receives the data meanwhile; empty for a temporary
   std::function<void(const scratch_directory&)> during; // done once data has arrived
   int signals;                                          // SIGINTs sent, back to back
   std::function<void(const scratch_directory&)> check;
@@ -640,8 +640,8 @@ TEST(failed_output, a_full_disk_leaves_no_output_and_says_why) {
   write_file(directory.file("in"), as_text(random_bytes(std::size_t{1} << 20, 4)));
   const child_run run =
       run_with_output(directory, {"-c", "in", "small/out.lzw"}, "console", false, false);
-  const bool removed =
-      !fs::exists(directory.file("small/out.lzw")) && temporaries_in(directory.file("small")).empty();
+  const bool removed = !fs::exists(directory.file("small/out.lzw")) &&
+                       temporaries_in(directory.file("small")).empty();
   umount(directory.file("small").c_str());
   EXPECT_EQ(run.exit_status(), 1);
   EXPECT_EQ(run.standard_error, "lzw12: small/out.lzw: No space left on device\n");

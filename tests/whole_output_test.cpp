@@ -228,8 +228,8 @@ int run_to_end(const scratch_directory& directory, const std::vector<std::string
 // output keeps its permissions and owner, and is replaced whole: a reader that had the old
 // file open still reads the old bytes.
 TEST(finished_run, replaces_a_file_whole_and_keeps_its_mode_and_owner) {
-  for (const target kind : {target::new_name, target::existing, target::link_to_existing,
-                            target::dangling_link}) {
+  for (const target kind :
+       {target::new_name, target::existing, target::link_to_existing, target::dangling_link}) {
     for (const char* operation : {"-c", "-d"}) {
       SCOPED_TRACE(std::string(operation) + " into target " +
                    std::to_string(static_cast<int>(kind)));
@@ -287,7 +287,8 @@ TEST(finished_run, writes_in_place_where_no_rename_can_replace_the_file) {
   write_file(directory.file("locked/out"), OLD);
   const ino_t locked = status_of(directory.file("locked/out")).st_ino;
   ASSERT_EQ(chmod(directory.file("locked").c_str(), 0555), 0);
-  const int status = run_to_end(directory, {"-c", "in", "locked/out"}, child_rights::by_permissions);
+  const int status =
+      run_to_end(directory, {"-c", "in", "locked/out"}, child_rights::by_permissions);
   EXPECT_EQ(run_to_end(directory, {"-c", "in", "locked/new"}, child_rights::by_permissions), 255)
       << "a new name there cannot be made at all";
   chmod(directory.file("locked").c_str(), 0755);
@@ -309,8 +310,8 @@ TEST(failed_run, keeps_the_old_bytes_or_puts_the_salvage_in_place) {
   fs::create_directory(directory.file("dir"));
   // "ab", then a code that is no entry yet.
   write_file(directory.file("faulty"), as_text(pack_codes({'a', 'b', 0x300, 'c'})));
-  for (const failing& run : {failing{"-c", "dir", OLD}, failing{"-d", "dir", OLD},
-                             failing{"-d", "faulty", "ab"}}) {
+  for (const failing& run :
+       {failing{"-c", "dir", OLD}, failing{"-d", "dir", OLD}, failing{"-d", "faulty", "ab"}}) {
     SCOPED_TRACE(std::string(run.operation) + " " + run.input);
     write_file(directory.file("out"), OLD);
     EXPECT_EQ(run_to_end(directory, {run.operation, run.input, "out"}), 1);
