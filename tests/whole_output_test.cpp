@@ -18,9 +18,9 @@
 #include <thread>
 
 #include "child_process.h"
+#include "chunking.h"
 #include "codec_support.h"
 #include "data_kinds.h"
-#include "reference_model.h"
 
 namespace lzw12::testing {
 namespace {
@@ -108,7 +108,7 @@ TEST_P(killed_run, leaves_the_old_bytes_and_one_hidden_temporary) {
   const output_target where = set_up(directory, kind);
   // Large enough that the run writes well before its end, whatever its buffers.
   const bytes plain = random_bytes(std::size_t{8} << 20, 21);
-  const bytes data = compressing ? plain : model_pack(model_encode(plain).codes);
+  const bytes data = compressing ? plain : compress_at_once(plain).output;
   const std::size_t expected = compressing ? data.size() * 3 / 2 : plain.size();
   pipe_ends input;
   const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -178,7 +178,7 @@ TEST(killed_run, at_any_moment_leaves_the_old_bytes_or_the_whole_stream) {
     SCOPED_TRACE(operation);
     const scratch_directory directory;
     const bytes plain = random_bytes(std::size_t{6} << 20, 22);
-    const bytes packed = model_pack(model_encode(plain).codes);
+    const bytes packed = compress_at_once(plain).output;
     const bool compressing = std::string(operation) == "-c";
     write_file(directory.file("in"), as_text(compressing ? plain : packed));
     const std::string whole = as_text(compressing ? packed : plain);
