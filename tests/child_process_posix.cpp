@@ -55,6 +55,7 @@ pid_t start_program(const std::string& directory, const std::vector<std::string>
       // Dropped from what the program is given as it starts; nothing where they were not held.
       prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
       prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
+      prctl(PR_CAPBSET_DROP, CAP_FOWNER, 0, 0, 0);
     }
     if (chdir(directory.c_str()) != 0) {
       _exit(127);

@@ -296,6 +296,23 @@ TEST(finished_run, writes_in_place_where_no_rename_can_replace_the_file) {
   EXPECT_EQ(status_of(directory.file("locked/out")).st_ino, locked);
   EXPECT_EQ(read_file(directory.file("locked/out")), PACKED);
   EXPECT_TRUE(temporaries_in(directory.file("locked")).empty());
+
+  // Another user's file in another user's sticky directory (as in /tmp), which only they may
+  // rename over; the test needs root to make one.
+  if (geteuid() == 0) {
+    const std::string shared = directory.file("shared");
+    fs::create_directory(shared);
+    write_file(shared + "/out", OLD);
+    ASSERT_EQ(chown(shared.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown((shared + "/out").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    ASSERT_EQ(chmod((shared + "/out").c_str(), 0666), 0);
+    const ino_t theirs = status_of(shared + "/out").st_ino;
+    EXPECT_EQ(run_to_end(directory, {"-c", "in", "shared/out"}, child_rights::by_permissions), 0);
+    EXPECT_EQ(status_of(shared + "/out").st_ino, theirs);
+    EXPECT_EQ(read_file(shared + "/out"), PACKED);
+    EXPECT_TRUE(temporaries_in(shared).empty());
+  }
 }
 
 // A run that fails keeps an existing output's old bytes, where it once cut them to nothing; a

@@ -121,6 +121,12 @@ bool made_as_read(int descriptor) {
 #endif
 }
 
+// The directory that holds `path`.
+std::string directory_of(std::string_view path) {
+  const std::size_t end = path.rfind('/');
+  return end == std::string_view::npos ? "." : std::string(path.substr(0, end == 0 ? 1 : end));
+}
+
 } // namespace
 
 std::optional<file_status> status_of(int descriptor) {
@@ -256,8 +262,15 @@ output_place place_of(const char* path) {
   if (lstat(path, &status) != 0) {
     return errno == ENOENT ? output_place::absent : output_place::other;
   }
-  return S_ISREG(status.st_mode) && status.st_nlink == 1 ? output_place::plain_file
-                                                         : output_place::other;
+  if (!S_ISREG(status.st_mode) || status.st_nlink != 1) {
+    return output_place::other;
+  }
+  // In a sticky directory (/tmp) only the file's or the directory's owner may rename over it.
+  struct stat directory {};
+  const bool sticky = stat(directory_of(path).c_str(), &directory) == 0 &&
+                      (directory.st_mode & S_ISVTX) != 0 && status.st_uid != geteuid() &&
+                      directory.st_uid != geteuid();
+  return sticky ? output_place::other : output_place::plain_file;
 }
 
 int open_existing(const char* path) {
@@ -276,19 +289,23 @@ int create_temporary(const char* path, std::uint32_t read_write, int like) {
   if (made < 0) {
     return made;
   }
-  // Refused where the process may not give files away, which leaves them its own.
-  [[maybe_unused]] const int owned = fchown(made, model.st_uid, model.st_gid);
-  struct stat got {};
-  mode_t permissions = model.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO);
-  if (fstat(made, &got) != 0 || got.st_gid != model.st_gid) {
-    permissions &= ~static_cast<mode_t>(S_IRWXG);
-  }
-  if (fchmod(made, permissions) != 0) {
+  // The group's permissions only once the file is the group's: set while it is still the
+  // process's own file, then given away where the process may.
+  const mode_t permissions = model.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO);
+  if (fchmod(made, permissions & ~static_cast<mode_t>(S_IRWXG)) != 0) {
     const int error = errno;
     close(made);
     unlink(path);
     errno = error;
     return -1;
+  }
+  struct stat got {};
+  constexpr auto SAME_OWNER = static_cast<uid_t>(-1);
+  if (fchown(made, model.st_uid, model.st_gid) == 0 ||
+      fchown(made, SAME_OWNER, model.st_gid) == 0 ||
+      (fstat(made, &got) == 0 && got.st_gid == model.st_gid)) {
+    // Refused where the file is no longer the process's to change: it stays without them.
+    [[maybe_unused]] const int grouped = fchmod(made, permissions);
   }
   return made;
 }
@@ -327,11 +344,7 @@ bool move_into_place(const char* temporary, const char* path, bool replacing) {
 }
 
 void flush_directory_of(const char* path) {
-  const std::string_view whole = path;
-  const std::size_t end = whole.rfind('/');
-  const std::string directory =
-      end == std::string_view::npos ? "." : std::string(whole.substr(0, end == 0 ? 1 : end));
-  const int opened = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int opened = open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (opened >= 0) {
     // Some file systems cannot flush a directory (EINVAL); the rename is made all the same.
     [[maybe_unused]] const int flushed = fsync(opened);
