@@ -7,12 +7,13 @@
 // `>` or `>>` decides. A name that leads to no file, or to a regular file of one link, is
 // written as a hidden temporary, `.NAME.lzw12-XXXXXX` in that file's directory, which takes the
 // name only when the run is kept: a kill or a power cut leaves the name as it was, never a cut
-// stream. Anything else (a named pipe, a device, a file of several links, a directory where no
-// temporary can be made) is written in place: created if it does not exist, or opened without
-// truncation and truncated only once the open descriptor is known not to be the input (the same
-// file, whatever name or link led to it). A new file gets the input's read and write
-// permissions (under the umask) when the input is a regular file, so a private file's
-// compressed copy stays private; an existing one keeps its own, and its owner where it can.
+// stream. Anything else (a named pipe, a device, a file of several links, another user's file
+// in a sticky directory, a directory where no temporary can be made) is written in place:
+// created if it does not exist, or opened without truncation and truncated only once the open
+// descriptor is known not to be the input (the same file, whatever name or link led to it). A
+// new file gets the input's read and write permissions (under the umask) when the input is a
+// regular file, so a private file's compressed copy stays private; an existing one keeps its
+// own, and its owner where it can.
 #pragma once
 
 #include <cstdio>

@@ -106,8 +106,8 @@ void widen_if_pipe(int descriptor, std::size_t bytes);
 inline constexpr std::uint32_t EVERYONE_READ_WRITE = 0666;
 
 // What an output's path leads to, where a finished run would rename a temporary onto it: nothing
-// yet, a regular file that no other name shares (a rename replaces it whole), or anything else,
-// which is written in place.
+// yet, a regular file that no other name shares and that the process may rename over (a rename
+// replaces it whole), or anything else, which is written in place.
 enum class output_place { absent, plain_file, other };
 [[nodiscard]] output_place place_of(const char* path);
 // Opens the existing file at `path` for writing, without cutting it, making it where it is gone,
