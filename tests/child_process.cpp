@@ -1,7 +1,9 @@
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <thread>
 
 #include "child_process.h"
 
@@ -17,6 +19,23 @@ std::optional<std::string> read_file(const std::string& path) {
     return std::nullopt;
   }
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::uintmax_t size_of(const std::string& path) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  return error ? 0 : size;
+}
+
+bool eventually(const std::function<bool()>& holds) {
+  constexpr int CHECKS = 2000;
+  for (int check = 0; check < CHECKS; ++check) {
+    if (holds()) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
 
 std::vector<std::string> temporaries_in(const std::string& directory) {

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -91,6 +92,12 @@ child_run run_with_streams(const std::string& directory, const std::vector<std::
 void write_file(const std::string& path, const std::string& content);
 // The whole content of a file, or nothing when it does not exist.
 std::optional<std::string> read_file(const std::string& path);
+
+// The size of the file at `path`, or 0 where there is none.
+std::uintmax_t size_of(const std::string& path);
+
+// Waits, for up to twenty seconds, until `holds`.
+bool eventually(const std::function<bool()>& holds);
 
 // The hidden temporaries (`.NAME.lzw12-XXXXXX`) in `directory`, which a run writes before it
 // puts its output in place, as paths.

@@ -56,23 +56,6 @@ bytes full_blocks_of_a(int blocks) {
   return pack_codes(codes);
 }
 
-// Waits, for up to ten seconds, until `holds`.
-bool eventually(const std::function<bool()>& holds) {
-  for (int wait = 0; wait < 1000; ++wait) {
-    if (holds()) {
-      return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
-std::uintmax_t size_of(const std::string& path) {
-  std::error_code error;
-  const std::uintmax_t size = fs::file_size(path, error);
-  return error ? 0 : size;
-}
-
 // The size of the one temporary a run writes in `directory`, or 0.
 std::uintmax_t temporary_size(const std::string& directory) {
   const std::vector<std::string> found = temporaries_in(directory);

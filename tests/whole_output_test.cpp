@@ -33,23 +33,6 @@ std::string as_text(const bytes& data) {
   return {data.begin(), data.end()};
 }
 
-std::uintmax_t size_of(const std::string& path) {
-  std::error_code error;
-  const std::uintmax_t size = fs::file_size(path, error);
-  return error ? 0 : size;
-}
-
-// Waits, for up to twenty seconds, until `holds`.
-bool eventually(const std::function<bool()>& holds) {
-  for (int wait = 0; wait < 2000; ++wait) {
-    if (holds()) {
-      return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
 struct stat status_of(const std::string& path) {
   struct stat status {};
   EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
