@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "codec/lzw.h"
+#include "codec/uninitialized.h"
 #include "lzw12/lzw12.hpp"
 
 namespace lzw12 {
@@ -108,7 +109,7 @@ result compress(std::span<const std::byte> input, std::vector<std::byte>& output
   // Room for every code, so each call takes all it is given, and never zeroed: the pages the
   // output does not reach are never touched, and copying the output out costs less than
   // zeroing the bound would.
-  const auto packed = std::make_unique_for_overwrite<std::byte[]>(bound);
+  const auto packed = make_uninitialized<std::byte[]>(bound);
   const std::span<std::byte> room(packed.get(), bound);
   encoder packer;
   std::size_t filled = 0;

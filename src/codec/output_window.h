@@ -19,6 +19,7 @@
 #include "codec/checks.h"
 #include "codec/lzw.h"
 #include "codec/string_table.h"
+#include "codec/uninitialized.h"
 
 namespace lzw12 {
 
@@ -34,7 +35,7 @@ public:
   // The lead: byte value v at base() + v, then room for the overshoot of a fast copy of 255.
   static constexpr std::size_t LEAD_BYTES = FIRST_NEW_CODE + FAST_COPY_BYTES;
 
-  output_window() : lead_(std::make_unique_for_overwrite<std::uint8_t[]>(LEAD_BYTES + CAPACITY)) {
+  output_window() : lead_(make_uninitialized<std::uint8_t[]>(LEAD_BYTES + CAPACITY)) {
     for (std::size_t value = 0; value < LEAD_BYTES; ++value) {
       lead_[value] = static_cast<std::uint8_t>(value);
     }

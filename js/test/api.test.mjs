@@ -1,0 +1,85 @@
+// The package's API on small inputs: the format's own examples, its objects' lives, and the
+// errors a JavaScript caller expects for wrong arguments and wrong calls.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+
+import * as lzw12 from '../lzw12.js';
+import { bytes, caught, hex, text } from './support.mjs';
+
+test('the format examples compress to their bytes and back', () => {
+  const examples = [
+    [bytes(), ''],
+    [bytes(0x61), '6100'],
+    [bytes(0x61, 0x62), '612006'],
+    [bytes(0x61, 0x61, 0x61), '610010'],
+    [text('abababababab'), '612006002110014110'],
+  ];
+  for (const [plain, packed] of examples) {
+    assert.equal(hex(lzw12.compress(plain)), packed);
+    assert.deepEqual(lzw12.decompress(Buffer.from(packed, 'hex')), plain);
+  }
+});
+
+test('a Buffer is a Uint8Array, and the results are plain Uint8Arrays', () => {
+  const packed = lzw12.compress(Buffer.from('abababababab'));
+  assert.equal(Object.getPrototypeOf(packed), Uint8Array.prototype);
+  assert.equal(hex(packed), '612006002110014110');
+});
+
+test('wrong arguments throw TypeError, and nothing is left half done', () => {
+  for (const wrong of [undefined, null, 'abc', 3, [0x61], new ArrayBuffer(3), new Uint16Array(2)]) {
+    assert.throws(() => lzw12.compress(wrong), TypeError);
+    assert.throws(() => lzw12.decompress(wrong), TypeError);
+    const compressor = new lzw12.Compressor();
+    assert.throws(() => compressor.compress(wrong), TypeError);
+    assert.equal(hex(compressor.compress(bytes(0x61))), '');
+    assert.equal(hex(compressor.finish()), '6100');
+    compressor.free();
+  }
+});
+
+test('an object takes nothing after finish() or free(), and frees once', () => {
+  for (const Kind of [lzw12.Compressor, lzw12.Decompressor]) {
+    const take = (codec, chunk) =>
+      codec instanceof lzw12.Compressor ? codec.compress(chunk) : codec.decompress(chunk);
+    const finished = new Kind();
+    finished.finish();
+    assert.throws(() => take(finished, bytes(1)), { name: 'TypeError', message: /finished/ });
+    assert.throws(() => finished.finish(), TypeError);
+    finished.free();
+    assert.throws(() => take(finished, bytes(1)), { name: 'TypeError', message: /freed/ });
+    finished.free();
+
+    const disposed = new Kind();
+    assert.equal(typeof disposed[Symbol.dispose], 'function');
+    disposed[Symbol.dispose]();
+    assert.throws(() => disposed.finish(), { name: 'TypeError', message: /freed/ });
+  }
+});
+
+test('a fault raises Lzw12Error with the code and the bytes before it, and stays', () => {
+  // "ab", then 0x300: a code above the next free entry.
+  const faulty = Buffer.from('612006003306', 'hex');
+  const error = caught(() => lzw12.decompress(faulty));
+  assert.ok(error instanceof Error);
+  assert.equal(error.name, 'Lzw12Error');
+  assert.equal(error.code, 'LZW12_MALFORMED');
+  assert.deepEqual(error.partial, text('ab'));
+  assert.match(error.message, /not a stream of 12-bit LZW codes/);
+
+  const decompressor = new lzw12.Decompressor();
+  const fault = caught(() => decompressor.decompress(faulty));
+  assert.deepEqual(fault.partial, text('ab'));
+  const after = caught(() => decompressor.decompress(bytes(0x61)));
+  assert.equal(after.code, 'LZW12_MALFORMED');
+  assert.equal(after.partial.length, 0);
+  decompressor.free();
+
+  const oneByte = caught(() => lzw12.decompress(bytes(0x61)));
+  assert.equal(oneByte.code, 'LZW12_NO_CODE');
+});
+
+test('the version and the split distance are the library\'s', () => {
+  assert.equal(lzw12.version, '1.3.0');
+  assert.equal(lzw12.SPLIT_BYTES, 11523);
+});

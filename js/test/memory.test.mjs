@@ -1,0 +1,73 @@
+// Memory stays flat however long the stream: 200 MB of text-like records pushed through
+// compressStream() and decompressStream(), made and checked as they flow, never held whole.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+
+import * as lzw12 from '../lzw12.js';
+
+const TOTAL = 200 * 1000 * 1000;
+const CHUNK = 256 * 1024;
+const MIB = 1024 * 1024;
+
+// The chunk that starts at `offset`: numbered records with a few words, the same every time.
+function chunkAt(offset) {
+  const chunk = new Uint8Array(Math.min(CHUNK, TOTAL - offset));
+  const words = ['alpha', 'beta', 'gamma', 'delta', 'epsilon'];
+  let line = '';
+  for (let at = 0, record = offset; at < chunk.length; ) {
+    if (line.length === 0) {
+      record = (record * 7 + 13) % 1000003;
+      line = `${record} ${words[record % 5]} ${words[(record >> 3) % 5]}\n`;
+    }
+    const taken = Math.min(line.length, chunk.length - at);
+    for (let index = 0; index < taken; index += 1) {
+      chunk[at + index] = line.charCodeAt(index);
+    }
+    at += taken;
+    line = line.slice(taken);
+  }
+  return chunk;
+}
+
+test('200 MB flow through both streams in flat memory and come back exactly', async (t) => {
+  let offset = 0;
+  const source = new ReadableStream({
+    pull(controller) {
+      if (offset >= TOTAL) {
+        controller.close();
+        return;
+      }
+      controller.enqueue(chunkAt(offset));
+      offset += CHUNK;
+    },
+  });
+  const restored = source.pipeThrough(lzw12.compressStream()).pipeThrough(lzw12.decompressStream());
+  let checked = 0;
+  let expected = chunkAt(0);
+  let expectedAt = 0;
+  let settled = 0;
+  let peak = 0;
+  for await (const piece of restored) {
+    for (let index = 0; index < piece.length; index += 1) {
+      if (expectedAt === expected.length) {
+        expected = chunkAt(checked);
+        expectedAt = 0;
+      }
+      if (piece[index] !== expected[expectedAt]) {
+        assert.fail(`byte ${checked} differs`);
+      }
+      expectedAt += 1;
+      checked += 1;
+    }
+    const resident = process.memoryUsage().rss;
+    // Once the first 20 MB have flowed, everything is as large as it gets.
+    if (settled === 0 && checked >= 20 * 1000 * 1000) {
+      settled = resident;
+    }
+    peak = Math.max(peak, resident);
+  }
+  assert.equal(checked, TOTAL);
+  const growth = (peak - settled) / MIB;
+  t.diagnostic(`resident ${(settled / MIB).toFixed(1)} MiB after 20 MB, at most ${(peak / MIB).toFixed(1)} MiB`);
+  assert.ok(growth < 48, `resident memory grew by ${growth.toFixed(1)} MiB after the first 20 MB`);
+});
