@@ -50,10 +50,12 @@ test('an object takes nothing after finish() or free(), and frees once', () => {
     assert.throws(() => take(finished, bytes(1)), { name: 'TypeError', message: /freed/ });
     finished.free();
 
-    const disposed = new Kind();
-    assert.equal(typeof disposed[Symbol.dispose], 'function');
-    disposed[Symbol.dispose]();
-    assert.throws(() => disposed.finish(), { name: 'TypeError', message: /freed/ });
+    // Where the runtime knows `using` (Node 20 and later), an object leaving its block is freed.
+    if (typeof Symbol.dispose === 'symbol') {
+      const disposed = new Kind();
+      disposed[Symbol.dispose]();
+      assert.throws(() => disposed.finish(), { name: 'TypeError', message: /freed/ });
+    }
   }
 });
 

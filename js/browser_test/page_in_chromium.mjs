@@ -1,0 +1,119 @@
+// The page in a real browser: Debian's Chromium, headless, driven by puppeteer-core, with the page
+// opened from file:// as a user who downloaded it would. A file is chosen through the file
+// input, compressed, and the download compared with the native command's stream; the stream
+// is decompressed back; a damaged stream shows its reason and offers what the command salvages.
+// A screenshot of each outcome goes into SCREENSHOT_DIRECTORY.
+// Usage: node page_in_chromium.mjs PAGE_DIRECTORY NATIVE_PROGRAM SCREENSHOT_DIRECTORY
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+
+import puppeteer from 'puppeteer-core';
+
+const [pageDirectory, native, screenshots] = process.argv.slice(2);
+const CHROMIUM = '/usr/bin/chromium';
+const TIME_LIMIT_MS = 60000;
+
+const work = mkdtempSync(join(tmpdir(), 'lzw12-page-'));
+const downloads = join(work, 'downloads');
+mkdirSync(downloads);
+mkdirSync(screenshots, { recursive: true });
+
+// The native command's output for `operation` on `input`, and its exit status.
+function nativeRun(operation, input) {
+  const output = join(work, `native-${operation.slice(1)}-out`);
+  let status = 0;
+  try {
+    execFileSync(native, [operation, input, output], { stdio: 'ignore' });
+  } catch (error) {
+    status = error.status;
+  }
+  return { bytes: readFileSync(output), status };
+}
+
+// Text and binary records: several tables' worth, so that the stream has resets.
+const plain = join(work, 'notes.txt');
+const lines = [];
+for (let line = 0; line < 30000; line += 1) {
+  lines.push(`${line}\t${(line * 7919) % 10007}\t${'xyz'.repeat(line % 5)}`);
+}
+writeFileSync(plain, `${lines.join('\n')}\n`);
+
+const browser = await puppeteer.launch({
+  executablePath: CHROMIUM,
+  headless: true,
+  // Chromium's sandbox cannot start as root, as CI runs.
+  args: process.getuid?.() === 0 ? ['--no-sandbox'] : [],
+});
+let failed = false;
+try {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(String(error)));
+  const session = await page.createCDPSession();
+  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  await page.goto(pathToFileURL(join(pageDirectory, 'index.html')).href);
+
+  // Chooses `file`, presses `button`, and waits for `link` to offer a download; returns the
+  // downloaded bytes and the link's file name.
+  const run = async (file, button, link) => {
+    const input = await page.$('#file');
+    await input.uploadFile(file);
+    await page.waitForSelector(`#${button}:not([disabled])`, { timeout: TIME_LIMIT_MS });
+    await page.click(`#${button}`);
+    await page.waitForSelector(`#${link}:not([hidden])`, { timeout: TIME_LIMIT_MS });
+    const name = await page.$eval(`#${link}`, (element) => element.download);
+    await page.screenshot({ path: join(screenshots, `${button}-${name}.png`), fullPage: true });
+    await page.click(`#${link}`);
+    const path = join(downloads, name);
+    const deadline = Date.now() + TIME_LIMIT_MS;
+    while (!existsSync(path) || readdirSync(downloads).some((entry) => entry.endsWith('.crdownload'))) {
+      assert.ok(Date.now() < deadline, `no download of ${name}`);
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    return { name, bytes: readFileSync(path) };
+  };
+
+  const compressed = await run(plain, 'compress', 'download');
+  assert.equal(compressed.name, 'notes.txt.lzw');
+  assert.deepEqual(compressed.bytes, nativeRun('-c', plain).bytes, 'the stream is the command\'s');
+  const figures = await page.$eval('#figures', (element) => element.innerText);
+  assert.match(figures, /Read[\s\S]*Written[\s\S]*Time/);
+
+  const packed = join(work, 'notes.txt.lzw');
+  writeFileSync(packed, compressed.bytes);
+  const restored = await run(packed, 'decompress', 'download');
+  assert.equal(restored.name, 'notes.txt');
+  assert.deepEqual(restored.bytes, readFileSync(plain), 'the file comes back');
+
+  // The stream with a reset where a block begins, a third of the way in.
+  const damaged = join(work, 'damaged.lzw');
+  const bad = Buffer.from(compressed.bytes);
+  const at = Math.floor(bad.length / 3 / 3) * 3;
+  bad.set([0xff, 0xff, 0xff], at);
+  writeFileSync(damaged, bad);
+  const salvaged = await run(damaged, 'decompress', 'partial');
+  const reason = await page.$eval('#reason', (element) => element.textContent);
+  const stale = await page.$$eval('#download, #figures', (elements) =>
+    elements.filter((element) => element.checkVisibility()).map((element) => element.id),
+  );
+  assert.deepEqual(stale, [], 'nothing of the run before stays in sight');
+  assert.match(reason, /damaged\.lzw: not a stream of 12-bit LZW codes/);
+  const command = nativeRun('-d', damaged);
+  assert.equal(command.status, 1);
+  assert.deepEqual(salvaged.bytes, command.bytes, 'the salvage is the command\'s');
+  assert.ok(salvaged.bytes.length > 0);
+  assert.deepEqual(errors, [], 'no error in the page');
+  console.log(`page in ${await browser.version()}: ${compressed.bytes.length}-byte stream, ` +
+              `${restored.bytes.length} bytes back, ${salvaged.bytes.length} salvaged`);
+} catch (error) {
+  failed = true;
+  console.error(error);
+} finally {
+  await browser.close();
+  rmSync(work, { recursive: true, force: true });
+}
+process.exitCode = failed ? 1 : 0;
