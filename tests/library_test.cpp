@@ -258,8 +258,14 @@ TEST(one_shot, the_bound_is_exact_up_to_the_largest_size) {
     const std::size_t bound = compress_bound(size);
     EXPECT_TRUE(expected > SIZE_MAX ? bound == 0 : bound == expected) << size << ": " << bound;
     EXPECT_EQ(lzw12_compress_bound(size), bound) << size;
+    EXPECT_EQ(max_compressed_size(size), bound) << size;
+    if (size <= SIZE_MAX / 2) {
+      EXPECT_EQ(LZW12_COMPRESS_BOUND(size), bound) << size;
+    }
   }
   EXPECT_EQ(compress_bound(400000000), 600156249U);
+  static_assert(max_compressed_size(std::size_t{1} << 20) ==
+                LZW12_COMPRESS_BOUND(std::size_t{1} << 20));
 }
 
 // Inputs in which no pair of bytes repeats need a code for every byte: they reach the bound.

@@ -138,6 +138,14 @@ LZW12_API lzw12_uint64 lzw12_decoder_codes_counted(const lzw12_decoder* decoder)
 /* One-shot forms. The most bytes `size` input bytes compress to, or 0 only where that number
  * is above SIZE_MAX (inputs above about SIZE_MAX / 1.5). */
 LZW12_API size_t lzw12_compress_bound(size_t size);
+/* The same number as a constant expression, for buffers sized at compile time: one code per
+ * byte and a reset per LZW12_BLOCK_BYTES (the fewest bytes a full block of codes takes), three
+ * bytes per two codes, at least one code. For sizes up to SIZE_MAX / 2; lzw12_compress_bound
+ * takes any size. */
+#define LZW12_BLOCK_BYTES 3840
+#define LZW12_COMPRESS_BOUND(size)                                                                 \
+  (((size) + (size) / LZW12_BLOCK_BYTES + ((size) == 0)) +                                         \
+   ((size) + (size) / LZW12_BLOCK_BYTES + ((size) == 0) + 1) / 2)
 /* Compresses all of `source` into `destination`; `*written` is set to the bytes stored.
  * LZW12_OUTPUT_FULL when `capacity` is too small (lzw12_compress_bound is always enough). */
 LZW12_API lzw12_status lzw12_compress_buffer(const void* source, size_t size, void* destination,

@@ -108,6 +108,19 @@ private:
 // SIZE_MAX (for inputs above about SIZE_MAX / 1.5).
 [[nodiscard]] LZW12_API std::size_t compress_bound(std::size_t size);
 
+// compress_bound's number at compile time, for buffers sized by the compiler. At most one code
+// per byte and a reset per full block of LZW12_BLOCK_BYTES; two codes take three bytes, an odd
+// last one two; nothing compresses to less than one code's room; nothing wraps.
+[[nodiscard]] constexpr std::size_t max_compressed_size(std::size_t size) noexcept {
+  const std::size_t resets = size / LZW12_BLOCK_BYTES;
+  if (size > SIZE_MAX - resets) {
+    return 0;
+  }
+  const std::size_t codes = size + resets > 0 ? size + resets : 1;
+  const std::size_t half = codes / 2 + codes % 2;
+  return codes > SIZE_MAX - half ? 0 : codes + half;
+}
+
 // Split points, as in lzw12.h, to decode one large stream on several threads or machines, or
 // to resume a decoding from the last point it passed: when this is true (an even number of
 // codes, the last

@@ -50,6 +50,8 @@ namespace lzw12 {
 inline constexpr code FIRST_NEW_CODE = 256;
 inline constexpr code TABLE_CAPACITY = RESET_CODE;
 inline constexpr int BLOCK_CODES = TABLE_CAPACITY - FIRST_NEW_CODE + 2;
+// A full block takes at least this many bytes, the public headers' bound says.
+static_assert(BLOCK_CODES - 1 == LZW12_BLOCK_BYTES);
 
 // The API speaks std::byte and the codec works on octets as numbers: the same memory.
 inline const std::uint8_t* octets(std::span<const std::byte> bytes) {

@@ -81,17 +81,7 @@ std::uint64_t decoded_capacity(std::span<const std::byte> input) {
 } // namespace
 
 std::size_t compress_bound(std::size_t size) {
-  // At most one code per byte, and a reset per full block, which takes 3,840 bytes or more;
-  // two codes take three bytes, and an odd last one two. An input whose bytes never repeat a
-  // pair comes to exactly this. Nothing compresses to less than one code's room, so that no
-  // bound is 0, and nothing wraps: 0 only where the bound is above SIZE_MAX.
-  const std::size_t resets = size / (BLOCK_CODES - 1);
-  if (size > SIZE_MAX - resets) {
-    return 0;
-  }
-  const std::size_t codes = std::max<std::size_t>(size + resets, 1);
-  const std::size_t half = codes / 2 + codes % 2;
-  return codes > SIZE_MAX - half ? 0 : codes + half;
+  return max_compressed_size(size);
 }
 
 unsigned version_number() {

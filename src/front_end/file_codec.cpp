@@ -22,7 +22,7 @@ namespace {
 constexpr std::size_t PIPE_BYTES = std::size_t{1} << 20;
 constexpr std::size_t READ_BYTES = PIPE_BYTES;
 // Room for all a read compresses to, so one call takes it all.
-constexpr std::size_t COMPRESSED_ROOM = READ_BYTES / 2 * 3 + 64;
+constexpr std::size_t COMPRESSED_ROOM = max_compressed_size(READ_BYTES);
 constexpr std::size_t DECOMPRESSED_ROOM = PIPE_BYTES;
 constexpr std::uint64_t BYTES_PER_KILOBYTE = 1024;
 // 682 codes of 12 bits are 8,184 bits: about one kilobyte of compressed input.
