@@ -22,12 +22,12 @@ def version():
 BUILD = HERE / "build" / "python-package"
 BUILD.mkdir(parents=True, exist_ok=True)
 
-codec = sorted(path.relative_to(HERE).as_posix() for path in (HERE / "src" / "codec").glob("*.cpp"))
+codec = sorted(path.relative_to(HERE).as_posix() for path in (HERE / "src" / "codec").rglob("*.cpp"))
 setup(
     version=version(),
     ext_modules=[
         Pybind11Extension("lzw12._lzw12", ["python/lzw12_module.cpp", *codec],
-                          include_dirs=["include", "src"], cxx_std=20)
+                          include_dirs=["include", "src/codec/common"], cxx_std=20)
     ],
     cmdclass={"build_ext": build_ext},
     package_dir={"": "python"},

@@ -5,7 +5,7 @@
 #include <memory>
 #include <random>
 
-#include "codec/code_stream.h"
+#include "codec/common/code_stream.h"
 #include "codec_support.h"
 #include "reference_model.h"
 

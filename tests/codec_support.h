@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "codec/lzw.h"
+#include "codec/common/lzw.h"
 #include "front_end/file_codec.h"
 #include "reference_model.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "chunking.h"
-#include "codec/lzw.h"
+#include "codec/common/lzw.h"
 #include "codec_support.h"
 #include "data_kinds.h"
 #include "reference_model.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "codec/lzw.h"
+#include "codec/common/lzw.h"
 
 namespace lzw12::testing {
 

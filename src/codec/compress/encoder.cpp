@@ -4,11 +4,12 @@
 #include <cstring>
 #include <memory>
 
-#include "codec/checks.h"
-#include "codec/code_stream.h"
-#include "codec/lzw.h"
-#include "codec/string_index.h"
+#include "checks.h"
+#include "code_stream.h"
+#include "lzw.h"
 #include "lzw12/lzw12.hpp"
+#include "spans.h"
+#include "string_index.h"
 
 namespace lzw12 {
 

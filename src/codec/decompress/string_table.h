@@ -17,7 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "codec/lzw.h"
+#include "lzw.h"
 
 namespace lzw12 {
 

@@ -1,11 +1,11 @@
-#include "codec/string_index.h"
+#include "string_index.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstring>
 
-#include "codec/cpu_hints.h"
+#include "cpu_hints.h"
 
 namespace lzw12 {
 

@@ -16,10 +16,10 @@
 #include <memory>
 #include <span>
 
-#include "codec/checks.h"
-#include "codec/lzw.h"
-#include "codec/string_table.h"
-#include "codec/uninitialized.h"
+#include "checks.h"
+#include "lzw.h"
+#include "string_table.h"
+#include "uninitialized.h"
 
 namespace lzw12 {
 

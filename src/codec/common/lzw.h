@@ -30,19 +30,16 @@
 // and both sides reset; so every block but the last is exactly BLOCK_CODES codes long. The
 // bytes are those of code_stream.
 //
-// encoder.cpp and decoder.cpp implement the public classes over string_index (the compressor's
-// index), string_table and output_window (the decoder's table and window); one_shot.cpp (which
-// also sizes long strings' output before decoding it), split_points.cpp and c_binding.cpp are
-// thin layers on top. Nothing here prints, opens a file
-// or keeps state outside the objects.
+// The codec is three parts, each of which sees only this folder (common/) and the public
+// headers: common/ (these words and constants, code_stream's reader and writer, the checks),
+// compress/ (encoder.cpp over string_index, the compressor's index; the one-shot compress) and
+// decompress/ (decoder.cpp over string_table and output_window, the decoder's table and window;
+// the one-shot decompress, which sizes long strings' output before decoding it; split points).
+// c_binding.cpp, the C interface, sees the public headers alone. Nothing here prints, opens a
+// file or keeps state outside the objects.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <span>
-#include <vector>
-
-#include "codec/code_stream.h"
+#include "code_stream.h"
 #include "lzw12/lzw12.hpp"
 
 namespace lzw12 {
@@ -52,23 +49,5 @@ inline constexpr code TABLE_CAPACITY = RESET_CODE;
 inline constexpr int BLOCK_CODES = TABLE_CAPACITY - FIRST_NEW_CODE + 2;
 // A full block takes at least this many bytes, the public headers' bound says.
 static_assert(BLOCK_CODES - 1 == LZW12_BLOCK_BYTES);
-
-// The API speaks std::byte and the codec works on octets as numbers: the same memory.
-inline const std::uint8_t* octets(std::span<const std::byte> bytes) {
-  return reinterpret_cast<const std::uint8_t*>(bytes.data()); // NOLINT(*-reinterpret-cast)
-}
-inline std::uint8_t* octets(std::span<std::byte> bytes) {
-  return reinterpret_cast<std::uint8_t*>(bytes.data()); // NOLINT(*-reinterpret-cast)
-}
-
-// Decodes all of `input`, a whole stream, onto the end of `output`, with the result a decoder's
-// decompress and finish would give with room for everything, but without a copy through a
-// caller's buffer: the one-shot form's decoder (decoder.cpp).
-result decode_whole(std::span<const std::byte> input, std::vector<std::byte>& output);
-
-// A buffer that cannot be what the caller meant: no memory, but a size.
-template <typename Byte> bool unusable(std::span<Byte> buffer) {
-  return buffer.data() == nullptr && !buffer.empty();
-}
 
 } // namespace lzw12

@@ -41,7 +41,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "codec/lzw.h"
+#include "lzw.h"
 
 namespace lzw12 {
 

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "codec/checks.h"
+#include "checks.h"
 
 namespace lzw12 {
 

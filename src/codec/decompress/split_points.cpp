@@ -1,8 +1,9 @@
 #include <cstddef>
 #include <span>
 
-#include "codec/lzw.h"
+#include "lzw.h"
 #include "lzw12/lzw12.hpp"
+#include "spans.h"
 
 namespace lzw12 {
 

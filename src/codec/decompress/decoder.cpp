@@ -6,12 +6,14 @@
 #include <span>
 #include <vector>
 
-#include "codec/checks.h"
-#include "codec/code_stream.h"
-#include "codec/lzw.h"
-#include "codec/output_window.h"
-#include "codec/string_table.h"
+#include "checks.h"
+#include "code_stream.h"
+#include "lzw.h"
 #include "lzw12/lzw12.hpp"
+#include "output_window.h"
+#include "spans.h"
+#include "string_table.h"
+#include "whole_stream.h"
 
 namespace lzw12 {
 
