@@ -106,6 +106,23 @@ private:
   std::int64_t offset_;
 };
 
+// Ends the codec's work: its last output, written out until there is none left; false once a
+// write has failed. `outcome` is the last step's.
+template <typename Codec>
+bool finish_into(Codec& codec, std::span<std::byte> room, std::FILE* output, failure& fault,
+                 result& outcome) {
+  for (;;) {
+    const step done = codec.finish(room);
+    outcome = done.outcome;
+    if (!store(room, done.produced, output, fault)) {
+      return false;
+    }
+    if (done.outcome != result::output_full) {
+      return true;
+    }
+  }
+}
+
 // A fault already found stands; otherwise a change of the input is the fault.
 void check_unchanged(bool unchanged, failure& fault) {
   if (fault.where == failure::side::none && !unchanged) {
@@ -160,12 +177,8 @@ status compress_stream(const input_file& input, std::FILE* output, std::FILE* pr
     }
     meter.show_up_to(packer.bytes_in() / BYTES_PER_KILOBYTE);
   }
-  step done{};
-  do {
-    done = packer.finish(room->output);
-    written = written && store(room->output, done.produced, output, fault);
-  } while (written && done.outcome == result::output_full);
-  if (written) {
+  result outcome = result::ok;
+  if (written && finish_into(packer, room->output, output, fault, outcome)) {
     flush(output, fault);
   }
   check_unchanged(extent.unchanged_after(packer.bytes_in()), fault);
@@ -202,10 +215,7 @@ status decompress_stream(const input_file& input, std::FILE* output, std::FILE* 
              (!rest.empty() || done.produced == room->output.size()));
   }
   if (written && done.outcome == result::ok) {
-    do {
-      done = unpacker.finish(room->output);
-      written = store(room->output, done.produced, output, fault);
-    } while (written && done.outcome == result::output_full);
+    written = finish_into(unpacker, room->output, output, fault, done.outcome);
   }
   meter.show_up_to(unpacker.codes_counted() / CODES_PER_KILOBYTE);
   if (written) {
