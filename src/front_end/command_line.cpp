@@ -20,9 +20,9 @@ run_settings read_command_line(int argument_count, const char* const* arguments)
     return settings;
   }
   if (switch_argument == "-c") {
-    settings.operation = OPERATION_COMPRESS;
+    settings.operation = operation_kind::compress;
   } else if (switch_argument == "-d") {
-    settings.operation = OPERATION_DECOMPRESS;
+    settings.operation = operation_kind::decompress;
   } else {
     settings.interactive = true;
   }

@@ -41,9 +41,9 @@ int read_raw_character(std::FILE* answers) {
 
 void run_dialogue(run_settings& settings, std::FILE* answers, std::FILE* console) {
   std::fputs(messages::PROMPT_OPERATION, console);
-  const int operation = read_raw_character(answers);
-  if (operation != EOF) {
-    settings.operation = static_cast<char>(operation);
+  const int letter = read_raw_character(answers);
+  if (letter != EOF) {
+    settings.operation = operation_for(static_cast<char>(letter));
   }
   std::fputs(messages::PROMPT_INPUT_NAME, console);
   read_word(answers, settings.input_name);

@@ -132,30 +132,6 @@ void check_unchanged(bool unchanged, failure& fault) {
 
 } // namespace
 
-input_file::input_file(int descriptor)
-    : descriptor_(descriptor),
-      status_(descriptor >= 0 ? platform::status_of(descriptor) : std::nullopt) {}
-
-input_file::~input_file() {
-  if (descriptor_ >= 0) {
-    platform::close_descriptor(descriptor_);
-  }
-}
-
-input_file::input_file(input_file&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)), status_(other.status_) {}
-
-input_file& input_file::operator=(input_file&& other) noexcept {
-  if (this != &other) {
-    if (descriptor_ >= 0) {
-      platform::close_descriptor(descriptor_);
-    }
-    descriptor_ = std::exchange(other.descriptor_, -1);
-    status_ = other.status_;
-  }
-  return *this;
-}
-
 status compress_stream(const input_file& input, std::FILE* output, std::FILE* progress,
                        failure* why) {
   const auto room = std::make_unique<buffers<COMPRESSED_ROOM>>();

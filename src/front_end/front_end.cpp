@@ -157,9 +157,9 @@ input_file open_input(const std::string& name) {
 
 // Runs the operation from `input` into the opened output and closes the output; true when
 // both went well, else `why` says what failed.
-bool run_operation(bool compressing, const input_file& input, opened_output& output,
+bool run_operation(operation_kind asked, const input_file& input, opened_output& output,
                    const consoles& console, failure& why) {
-  const status result = compressing
+  const status result = asked == operation_kind::compress
                             ? compress_stream(input, output.file.get(), console.text, &why)
                             : decompress_stream(input, output.file.get(), console.text, &why);
   // A write that only fails when the stream is closed is a failed operation too.
@@ -174,7 +174,7 @@ bool run_operation(bool compressing, const input_file& input, opened_output& out
 // output that cannot be put in place fails a run that went well.
 int report(const run_settings& settings, const consoles& console, const output_claim& claim,
            bool ok, failure why) {
-  const bool compressing = settings.operation == OPERATION_COMPRESS;
+  const bool compressing = settings.operation == operation_kind::compress;
   // A failed decompression keeps what decoded before a fault of the stream or of the output,
   // for salvage; an input that could not be read whole leaves nothing.
   bool kept = ok || (!compressing && why.where != failure::side::input);
@@ -223,7 +223,7 @@ opened_run open_run(const run_settings& settings, const consoles& console,
     opened.refusal = refuse(settings, console, message, name, reason);
     return std::move(opened);
   };
-  if (settings.operation != OPERATION_COMPRESS && settings.operation != OPERATION_DECOMPRESS) {
+  if (settings.operation == operation_kind::unset) {
     return refused(messages::UNKNOWN_OPERATION, nullptr, messages::REASON_UNKNOWN_OPERATION);
   }
   const char* const input_name = settings.input_name.c_str();
@@ -275,8 +275,7 @@ int run_front_end(int argument_count, const char* const* arguments) {
     return after_text(console, *opened.refusal);
   }
   failure why;
-  const bool ok = run_operation(settings.operation == OPERATION_COMPRESS, opened.input,
-                                opened.output, console, why);
+  const bool ok = run_operation(settings.operation, opened.input, opened.output, console, why);
   return after_text(console, report(settings, console, opened.output.claim, ok, why));
 }
 

@@ -63,8 +63,8 @@ public:
   broken_pipes_held& operator=(broken_pipes_held&&) = delete;
 };
 
-// From now on, an ending event takes back `claim` (which must outlive keep_output) before the
-// process ends.
+// From now on, an ending event takes back what `claim` holds now (a copy is kept, made here
+// and not in the handler) before the process ends.
 void take_back_on_ending(const output_claim& claim);
 
 // The operation has run: no ending event takes anything back any more.

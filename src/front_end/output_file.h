@@ -18,7 +18,7 @@
 
 #include <cstdio>
 
-#include "file_codec.h"
+#include "files.h"
 #include "interruption.h"
 
 namespace lzw12 {

@@ -5,8 +5,20 @@
 
 namespace lzw12 {
 
-inline constexpr char OPERATION_COMPRESS = 'c';
-inline constexpr char OPERATION_DECOMPRESS = 'd';
+enum class operation_kind { unset, compress, decompress };
+
+// The operation a letter stands for: 'c' and 'd', and nothing for any other.
+constexpr operation_kind operation_for(char letter) {
+  switch (letter) {
+  case 'c':
+    return operation_kind::compress;
+  case 'd':
+    return operation_kind::decompress;
+  default:
+    return operation_kind::unset;
+  }
+}
+
 // The name that stands for standard input or standard output; a file so named is ./-
 inline constexpr const char* STANDARD_STREAM_NAME = "-";
 
@@ -15,7 +27,7 @@ enum class information { none, help, version };
 
 struct run_settings {
   information asked = information::none;
-  char operation = '\0'; // anything but 'c' or 'd' counts as unset
+  operation_kind operation = operation_kind::unset;
   std::string input_name = "input.txt";
   std::string output_name = "output.txt";
   bool interactive = false; // the dialogue runs, and an error path takes one more character
