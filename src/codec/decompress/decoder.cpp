@@ -12,6 +12,7 @@
 #include "lzw12/lzw12.hpp"
 #include "output_window.h"
 #include "spans.h"
+#include "stream_rules.h"
 #include "string_table.h"
 #include "whole_stream.h"
 
@@ -90,20 +91,19 @@ struct decoding {
   // which must be RESET_CODE. False, the code not taken, where it breaks the stream.
   [[gnu::always_inline]] static bool take_block_edge(loop_state& at) {
     const code value = *at.next;
-    if (at.starting) {
-      if (value >= FIRST_NEW_CODE) {
-        return false;
-      }
+    switch (role_of(value, at.next_code, at.starting)) {
+    case code_role::starts_block:
       at.starting = false;
       at.old = value;
       at.old_length = 1;
       *at.write++ = static_cast<std::uint8_t>(value);
-    } else {
-      if (value != RESET_CODE) {
-        return false;
-      }
+      break;
+    case code_role::resets:
       at.next_code = FIRST_NEW_CODE;
       at.starting = true;
+      break;
+    default:
+      return false; // only these two come at a block's edge
     }
     ++at.next;
     return true;
@@ -115,7 +115,8 @@ struct decoding {
   //   table.entries[code] --position--> base ... [string] ... write --> [string][overshoot]
   //
   // Each code up to `stop` defines an entry or ends the loop, so the table cannot fill before
-  // it, and the codes below next_code are the known ones. A short string moves at most
+  // it, and the codes below next_code are the known ones: role_of() for a code that starts no
+  // block on a table not full, tested in the order of their frequency. A short string moves at most
   // FAST_COPY_BYTES, so `stop` also keeps the room that each code needs; a longer one brings
   // it closer.
   [[gnu::always_inline]] void copy_strings(loop_state& at, const code* last,
@@ -131,6 +132,7 @@ struct decoding {
                                         codes_with_room(write, room_end)});
     for (; next != stop; ++next) {
       const auto value = static_cast<std::uint32_t>(*next);
+      LZW12_ASSERT(next_code < TABLE_CAPACITY);
       std::size_t length = 0;
       if (value < static_cast<std::uint32_t>(next_code)) [[likely]] {
         length = table.entries[value].length;

@@ -12,6 +12,7 @@
 #include "lzw.h"
 #include "lzw12/lzw12.hpp"
 #include "spans.h"
+#include "stream_rules.h"
 #include "whole_stream.h"
 
 namespace lzw12 {
@@ -53,19 +54,20 @@ std::uint64_t decoded_capacity(std::span<const std::byte> input) {
     for (std::size_t i = 0; i < count; ++i) {
       const code value = batch[i];
       std::uint32_t length = 1;
-      if (previous_length == 0) {
-        if (value >= FIRST_NEW_CODE) {
-          return total;
-        }
-      } else if (value == RESET_CODE) {
+      switch (role_of(value, next_code, previous_length == 0)) {
+      case code_role::starts_block:
+        break;
+      case code_role::resets:
         next_code = FIRST_NEW_CODE;
         previous_length = 0;
         continue;
-      } else if (next_code == TABLE_CAPACITY || value > next_code) {
+      case code_role::breaks:
         return total;
-      } else {
+      case code_role::known:
+      case code_role::being_defined:
         length = value < next_code ? lengths[value] : previous_length + 1;
         lengths[next_code++] = static_cast<std::uint16_t>(previous_length + 1);
+        break;
       }
       total += length;
       previous_length = length;

@@ -11,14 +11,15 @@ namespace lzw12 {
 static_assert(split_bytes * 8 == std::size_t{2} * BLOCK_CODES * CODE_BITS);
 
 bool ends_with_reset(std::span<const std::byte> bytes) {
-  // Three bytes hold two codes, the second in the high half of the middle byte and the last.
+  // Three bytes hold two codes, so a multiple of three ends on a code's last bit.
   constexpr std::size_t pair_bytes = 3;
   if (bytes.empty() || bytes.size() % pair_bytes != 0) {
     return false;
   }
-  const std::uint8_t* const pair = octets(bytes) + bytes.size() - pair_bytes;
-  const auto last = static_cast<code>((pair[1] >> 4) | (pair[2] << 4));
-  return last == RESET_CODE;
+  code_reader reader;
+  reader.supply(octets(bytes) + bytes.size() - pair_bytes, pair_bytes);
+  [[maybe_unused]] const code first = reader.read_code();
+  return reader.read_code() == RESET_CODE;
 }
 
 } // namespace lzw12
