@@ -2,8 +2,8 @@
 # Installs the built tree into a scratch prefix, then builds and runs programs against it: one
 # in C++ found through find_package(lzw12 CONFIG), one in C through pkg-config, the same linked
 # to the static library by hand and through pkg-config --static, and in a C-only CMake project
-# on the static library. Their sources are the README's library
-# examples, which must match them byte for byte. Then the headers: the C one compiles as C89,
+# on the static library. Their sources are the examples of docs/library.md, which must match
+# them byte for byte. Then the headers: the C one compiles as C89,
 # C99, C11 and C17, pedantic, and the C++ one says plainly that it needs C++20.
 # Usage: run.sh BUILD_DIR SOURCE_DIR [COMPILER_FLAGS]
 set -euo pipefail
@@ -14,14 +14,14 @@ here="$source/tests/consumers"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The README shows each example after a line naming its file here.
+# docs/library.md shows each example after a line naming its file here.
 for example in cxx/main.cpp c/main.c; do
   awk -v marker="<!-- example: tests/consumers/$example -->" '
     $0 == marker { found = 1; next }
     found && /^```/ { if (inside) exit; inside = 1; next }
-    inside { print }' "$source/README.md" >"$work/readme_example"
+    inside { print }' "$source/docs/library.md" >"$work/readme_example"
   cmp "$work/readme_example" "$here/$example" ||
-    { echo "README example differs from tests/consumers/$example" >&2; exit 1; }
+    { echo "docs/library.md's example differs from tests/consumers/$example" >&2; exit 1; }
 done
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The Windows build as its users take it: installed into a scratch prefix, the README's C++
+# The Windows build as its users take it: installed into a scratch prefix, docs/library.md's C++
 # example built through find_package(lzw12) against the DLL (imported) and the C example
 # against the static library (LZW12_STATIC from its CMake target) and through
 # pkg-config --static, with mingw-w64; a Visual C++ user's C program through lib/lzw12.lib,
