@@ -63,8 +63,7 @@ struct decoding {
   // table is full only RESET_CODE may follow. Those edges of a block are taken one code at a
   // time, apart from the loop that copies the strings between them.
   void decode() {
-    loop_state at{write_at,        next_entry,     previous,
-                  previous_length, block_starting, batch.data() + batch_next};
+    loop_state at{write, next_code, old, old_length, starting, batch.data() + batch_next};
     const code* const first = at.next;
     const code* const last = batch.data() + batch_size;
     const std::uint8_t* const room_end = window.room_end();
@@ -80,11 +79,11 @@ struct decoding {
     codes_read += taken + (broken ? 1 : 0);
     batch_next = broken ? batch_size : batch_next + taken;
 
-    write_at = at.write;
-    next_entry = at.next_code;
-    previous = at.old;
-    previous_length = at.old_length;
-    block_starting = at.starting;
+    write = at.write;
+    next_code = at.next_code;
+    old = at.old;
+    old_length = at.old_length;
+    starting = at.starting;
   }
 
   // A block's first code, a single byte that defines nothing, or the code after a full table,
@@ -215,9 +214,9 @@ struct decoding {
   // one thing a rebuild cannot find elsewhere.
   void make_room() {
     const std::uint8_t* const base = window.base();
-    const auto dropping = static_cast<std::int32_t>(window.dropped_by_make_room(write_at));
+    const auto dropping = static_cast<std::int32_t>(window.dropped_by_make_room(write));
     constexpr auto window_start = static_cast<std::int32_t>(output_window::LEAD_BYTES);
-    for (code entry = FIRST_NEW_CODE; entry < next_entry; ++entry) {
+    for (code entry = FIRST_NEW_CODE; entry < next_code; ++entry) {
       table_entry& found = table.entries[entry];
       if ((found.length & GONE_FLAG) != 0) {
         continue;
@@ -228,7 +227,7 @@ struct decoding {
         found.length |= GONE_FLAG;
       }
     }
-    [[maybe_unused]] const std::size_t moved = window.make_room(write_at);
+    [[maybe_unused]] const std::size_t moved = window.make_room(write);
     LZW12_ASSERT(moved == static_cast<std::size_t>(dropping));
   }
 
@@ -238,7 +237,7 @@ struct decoding {
   template <typename Take> step run(std::span<const std::byte> input, bool ending, Take take) {
     step done{0, take(), result::ok};
     for (;;) {
-      if (!window.all_handed_out(write_at)) {
+      if (!window.all_handed_out(write)) {
         done.outcome = ending ? result::output_full : result::ok;
         return done;
       }
@@ -247,7 +246,7 @@ struct decoding {
         done.outcome = result::malformed;
         return done;
       }
-      if (write_at > window.room_end()) {
+      if (write > window.room_end()) {
         make_room();
       }
       if (batch_next == batch_size) {
@@ -273,7 +272,7 @@ struct decoding {
     std::uint8_t* const out = octets(output);
     std::size_t handed = 0;
     return run(input, ending, [&] {
-      const std::size_t moved = window.hand_out(write_at, out + handed, output.size() - handed);
+      const std::size_t moved = window.hand_out(write, out + handed, output.size() - handed);
       handed += moved;
       return moved;
     });
@@ -283,7 +282,7 @@ struct decoding {
   result run_whole(std::span<const std::byte> input, std::vector<std::byte>& output) {
     return run(input, true,
                [&] {
-                 const std::span<const std::uint8_t> decoded = window.hand_out_all(write_at);
+                 const std::span<const std::uint8_t> decoded = window.hand_out_all(write);
                  const auto* const start =
                      reinterpret_cast<const std::byte*>(decoded.data()); // NOLINT
                  output.insert(output.end(), start, start + decoded.size());
@@ -297,7 +296,7 @@ struct decoding {
     finished = true;
     if (codes_read == 0) {
       done.outcome = result::no_code;
-    } else if (block_starting) {
+    } else if (starting) {
       ended_after_reset = true; // the read that found the end counts
     }
   }
@@ -308,11 +307,11 @@ struct decoding {
     window.clear();
     batch_size = 0;
     batch_next = 0;
-    write_at = window.start();
-    next_entry = FIRST_NEW_CODE;
-    previous = NO_CODE;
-    previous_length = 0;
-    block_starting = true;
+    write = window.start();
+    next_code = FIRST_NEW_CODE;
+    old = NO_CODE;
+    old_length = 0;
+    starting = true;
     broken = false;
     finished = false;
     ended_after_reset = false;
@@ -326,13 +325,13 @@ struct decoding {
   std::size_t batch_size = 0;
   std::size_t batch_next = 0;
 
-  std::uint8_t* write_at = window.start();
+  std::uint8_t* write = window.start();
   // Codes below this one are known; once it is TABLE_CAPACITY only RESET_CODE may follow.
-  code next_entry = FIRST_NEW_CODE;
-  code previous = NO_CODE;
-  std::size_t previous_length = 0;
-  bool block_starting = true; // the next code starts a block and defines nothing
-  bool broken = false;        // a code broke the stream; nothing after it is decoded
+  code next_code = FIRST_NEW_CODE;
+  code old = NO_CODE;
+  std::size_t old_length = 0;
+  bool starting = true; // the next code starts a block and defines nothing
+  bool broken = false;  // a code broke the stream; nothing after it is decoded
   bool finished = false;
   bool ended_after_reset = false;
   std::uint64_t codes_read = 0;
