@@ -6,6 +6,7 @@
 #include <new>
 #include <type_traits>
 
+#include "drive.h"
 #include "lzw12/lzw12.h"
 #include "lzw12/lzw12.hpp"
 
@@ -118,21 +119,17 @@ lzw12_status one_shot(const void* source, size_t size, void* destination, size_t
   if (context == nullptr) {
     return LZW12_NO_MEMORY;
   }
-  lzw12_input input{source, size, 0};
-  lzw12_output output{destination, capacity, 0};
-  lzw12_status status = written == nullptr ? LZW12_BAD_CALL : LZW12_OK;
-  while (status == LZW12_OK && input.pos < input.size) {
-    const std::size_t before = output.pos + input.pos;
-    status = run(context, &input, &output, work);
-    if (status == LZW12_OK && output.pos + input.pos == before) {
-      status = LZW12_OUTPUT_FULL; // nothing moved: no room for what is held back
-    }
-  }
-  if (status == LZW12_OK) {
-    status = finish(context, &output);
-  }
+  const lzw12_input input{source, size, 0};
+  const lzw12_output output{destination, capacity, 0};
+  lzw12_status status = LZW12_BAD_CALL;
   if (written != nullptr) {
-    *written = output.pos;
+    *written = 0;
+    if (usable(&input) && usable(&output)) {
+      const lzw12::step done =
+          lzw12::drive_whole(*context->codec, rest_of(input), rest_of(output), work);
+      *written = done.produced;
+      status = status_of(done.outcome);
+    }
   }
   delete context;
   return status;

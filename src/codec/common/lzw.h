@@ -35,8 +35,8 @@
 // compress/ (encoder.cpp over string_index, the compressor's index; the one-shot compress) and
 // decompress/ (decoder.cpp over string_table and output_window, the decoder's table and window;
 // the one-shot decompress, which sizes long strings' output before decoding it; split points).
-// c_binding.cpp, the C interface, sees the public headers alone. Nothing here prints, opens a
-// file or keeps state outside the objects.
+// c_binding.cpp, the C interface over the public C++ one, takes only drive.h from here.
+// Nothing here prints, opens a file or keeps state outside the objects.
 #pragma once
 
 #include "code_stream.h"

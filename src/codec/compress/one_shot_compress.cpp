@@ -3,6 +3,7 @@
 #include <span>
 #include <vector>
 
+#include "drive.h"
 #include "lzw12/lzw12.hpp"
 #include "uninitialized.h"
 
@@ -26,19 +27,14 @@ result compress(std::span<const std::byte> input, std::vector<std::byte>& output
   const auto packed = make_uninitialized<std::byte[]>(bound);
   const std::span<std::byte> room(packed.get(), bound);
   encoder packer;
-  std::size_t filled = 0;
-  step done{};
-  while (!input.empty() && done.outcome == result::ok) {
-    done = packer.compress(input, room.subspan(filled));
-    filled += done.produced;
-    input = input.subspan(done.consumed);
-    if (done.outcome == result::ok && done.consumed == 0 && done.produced == 0) {
-      return result::output_full; // nothing moved: no room for what is held back
-    }
+  const step done =
+      drive_whole(packer, input, room,
+                  [](encoder& codec, std::span<const std::byte> rest, std::span<std::byte> space) {
+                    return codec.compress(rest, space);
+                  });
+  if (done.outcome != result::output_full) {
+    output.assign(packed.get(), packed.get() + done.produced);
   }
-  done = packer.finish(room.subspan(filled));
-  filled += done.produced;
-  output.assign(packed.get(), packed.get() + filled);
   return done.outcome;
 }
 
