@@ -130,17 +130,36 @@ void check_unchanged(bool unchanged, failure& fault) {
   }
 }
 
+// What either operation works with: its buffers, its progress lines, the input's extent as its
+// reading began, and the first fault; the pipes on either side are widened.
+template <std::size_t OUTPUT_BYTES> struct file_work {
+  file_work(const input_file& input, std::FILE* output, std::FILE* progress, const char* done)
+      : room(std::make_unique<buffers<OUTPUT_BYTES>>()), meter(progress, done), extent(input) {
+    widen_pipes(input, output);
+  }
+
+  // The operation's status; `why` (if given) gets the fault.
+  status report(failure* why) const {
+    if (why != nullptr) {
+      *why = fault;
+    }
+    return fault.where == failure::side::none ? STATUS_OK : STATUS_FAILED;
+  }
+
+  std::unique_ptr<buffers<OUTPUT_BYTES>> room;
+  progress_meter meter;
+  input_extent extent;
+  failure fault;
+  bool written = true;
+};
+
 } // namespace
 
 status compress_stream(const input_file& input, std::FILE* output, std::FILE* progress,
                        failure* why) {
-  const auto room = std::make_unique<buffers<COMPRESSED_ROOM>>();
-  widen_pipes(input, output);
+  file_work<COMPRESSED_ROOM> work(input, output, progress, "compressed");
+  auto& [room, meter, extent, fault, written] = work;
   encoder packer;
-  progress_meter meter(progress, "compressed");
-  const input_extent extent(input);
-  failure fault;
-  bool written = true;
   while (written) {
     std::span<const std::byte> rest = read_block(input, room->input, fault);
     if (rest.empty()) {
@@ -158,21 +177,14 @@ status compress_stream(const input_file& input, std::FILE* output, std::FILE* pr
     flush(output, fault);
   }
   check_unchanged(extent.unchanged_after(packer.bytes_in()), fault);
-  if (why != nullptr) {
-    *why = fault;
-  }
-  return fault.where == failure::side::none ? STATUS_OK : STATUS_FAILED;
+  return work.report(why);
 }
 
 status decompress_stream(const input_file& input, std::FILE* output, std::FILE* progress,
                          failure* why) {
-  const auto room = std::make_unique<buffers<DECOMPRESSED_ROOM>>();
-  widen_pipes(input, output);
+  file_work<DECOMPRESSED_ROOM> work(input, output, progress, "decompressed");
+  auto& [room, meter, extent, fault, written] = work;
   decoder unpacker;
-  progress_meter meter(progress, "decompressed");
-  const input_extent extent(input);
-  failure fault;
-  bool written = true;
   std::uint64_t taken = 0;
   step done{};
   while (written && done.outcome == result::ok) {
@@ -208,10 +220,7 @@ status decompress_stream(const input_file& input, std::FILE* output, std::FILE* 
              done.outcome == result::no_code ? messages::REASON_NO_WHOLE_CODE
                                              : messages::REASON_NOT_A_STREAM};
   }
-  if (why != nullptr) {
-    *why = fault;
-  }
-  return fault.where == failure::side::none ? STATUS_OK : STATUS_FAILED;
+  return work.report(why);
 }
 
 } // namespace lzw12
