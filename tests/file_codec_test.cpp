@@ -12,6 +12,7 @@
 #include "chunking.h"
 #include "codec_support.h"
 #include "data_kinds.h"
+#include "file_support.h"
 #include "front_end/progress_meter.h"
 
 namespace lzw12::testing {

@@ -29,6 +29,7 @@
 #include "child_process.h"
 #include "codec_support.h"
 #include "data_kinds.h"
+#include "file_support.h"
 #include "reference_model.h"
 
 namespace lzw12::testing {
