@@ -34,7 +34,8 @@ static_assert(MAX_STRING_BYTES <= LENGTH_MASK);
 // as the caller's output has room; the window is slid only once all it holds is handed out,
 // so decoding waits for a caller that takes little output at a time. The one-shot form takes
 // everything the window holds onto the end of its vector instead.
-struct decoding {
+class decoding {
+public:
   decoding() {
     // The single bytes, in the window's lead; the entries get theirs as they are defined.
     for (code value = 0; value < FIRST_NEW_CODE; ++value) {
@@ -42,6 +43,7 @@ struct decoding {
     }
   }
 
+private:
   // The decoding loop's state. It lives in locals rather than in the object, handed by
   // reference to the loop's two parts, which are inlined: every byte stored could otherwise
   // alias it and force it back to memory. The previous string always ends where the next one
@@ -267,6 +269,7 @@ struct decoding {
     }
   }
 
+public:
   // Into the caller's output, as far as it has room.
   step run(std::span<const std::byte> input, std::span<std::byte> output, bool ending) {
     std::uint8_t* const out = octets(output);
@@ -291,6 +294,7 @@ struct decoding {
         .outcome;
   }
 
+private:
   void end_of_stream(step& done) {
     reader.end_input();
     finished = true;
@@ -301,6 +305,7 @@ struct decoding {
     }
   }
 
+public:
   void clear() {
     reader.end_input();
     reader.supply(nullptr, 0);
@@ -318,6 +323,15 @@ struct decoding {
     codes_read = 0;
   }
 
+  [[nodiscard]] bool is_finished() const { return finished; }
+
+  // Every code read but the stream's first, and one more for the read that found the end
+  // right after a RESET_CODE.
+  [[nodiscard]] std::uint64_t codes_counted() const {
+    return codes_read == 0 ? 0 : codes_read - 1 + (ended_after_reset ? 1 : 0);
+  }
+
+private:
   code_reader reader;
   output_window window;
   string_table table;
@@ -349,14 +363,14 @@ decoder::decoder(decoder&& other) noexcept = default;
 decoder& decoder::operator=(decoder&& other) noexcept = default;
 
 step decoder::decompress(std::span<const std::byte> input, std::span<std::byte> output) {
-  if (!state_ || state_->finished || unusable(input) || unusable(output)) {
+  if (!state_ || state_->is_finished() || unusable(input) || unusable(output)) {
     return {0, 0, result::bad_call};
   }
   return state_->run(input, output, false);
 }
 
 step decoder::finish(std::span<std::byte> output) {
-  if (!state_ || state_->finished || unusable(output)) {
+  if (!state_ || state_->is_finished() || unusable(output)) {
     return {0, 0, result::bad_call};
   }
   return state_->run({}, output, true);
@@ -369,10 +383,7 @@ void decoder::reset() {
 }
 
 std::uint64_t decoder::codes_counted() const {
-  if (!state_ || state_->codes_read == 0) {
-    return 0;
-  }
-  return state_->codes_read - 1 + (state_->ended_after_reset ? 1 : 0);
+  return state_ ? state_->codes_counted() : 0;
 }
 
 } // namespace lzw12
