@@ -44,18 +44,23 @@ public:
   }
 
 private:
-  // The decoding loop's state. It lives in locals rather than in the object, handed by
-  // reference to the loop's two parts, which are inlined: every byte stored could otherwise
+  // The decoding loop's state. While the loop runs it lives in a local copy of `kept`, handed
+  // by reference to the loop's two parts, which are inlined: every byte stored could otherwise
   // alias it and force it back to memory. The previous string always ends where the next one
   // is written, so its offset is never kept.
   struct loop_state {
     std::uint8_t* write;
+    // Codes below this one are known; once it is TABLE_CAPACITY only RESET_CODE may follow.
     code next_code;
     code old;
     std::size_t old_length;
-    bool starting;
+    bool starting; // the next code starts a block and defines nothing
     const code* next;
   };
+
+  [[nodiscard]] loop_state start_of_stream() const {
+    return {window.start(), FIRST_NEW_CODE, NO_CODE, 0, true, nullptr};
+  }
 
   // Decodes batched codes into the window until the batch is done, the window needs room,
   // or a code breaks the stream.
@@ -65,7 +70,8 @@ private:
   // table is full only RESET_CODE may follow. Those edges of a block are taken one code at a
   // time, apart from the loop that copies the strings between them.
   void decode() {
-    loop_state at{write, next_code, old, old_length, starting, batch.data() + batch_next};
+    loop_state at = kept;
+    at.next = batch.data() + batch_next;
     const code* const first = at.next;
     const code* const last = batch.data() + batch_size;
     const std::uint8_t* const room_end = window.room_end();
@@ -80,12 +86,7 @@ private:
     const auto taken = static_cast<std::size_t>(at.next - first);
     codes_read += taken + (broken ? 1 : 0);
     batch_next = broken ? batch_size : batch_next + taken;
-
-    write = at.write;
-    next_code = at.next_code;
-    old = at.old;
-    old_length = at.old_length;
-    starting = at.starting;
+    kept = at;
   }
 
   // A block's first code, a single byte that defines nothing, or the code after a full table,
@@ -216,9 +217,9 @@ private:
   // one thing a rebuild cannot find elsewhere.
   void make_room() {
     const std::uint8_t* const base = window.base();
-    const auto dropping = static_cast<std::int32_t>(window.dropped_by_make_room(write));
+    const auto dropping = static_cast<std::int32_t>(window.dropped_by_make_room(kept.write));
     constexpr auto window_start = static_cast<std::int32_t>(output_window::LEAD_BYTES);
-    for (code entry = FIRST_NEW_CODE; entry < next_code; ++entry) {
+    for (code entry = FIRST_NEW_CODE; entry < kept.next_code; ++entry) {
       table_entry& found = table.entries[entry];
       if ((found.length & GONE_FLAG) != 0) {
         continue;
@@ -229,7 +230,7 @@ private:
         found.length |= GONE_FLAG;
       }
     }
-    [[maybe_unused]] const std::size_t moved = window.make_room(write);
+    [[maybe_unused]] const std::size_t moved = window.make_room(kept.write);
     LZW12_ASSERT(moved == static_cast<std::size_t>(dropping));
   }
 
@@ -239,7 +240,7 @@ private:
   template <typename Take> step run(std::span<const std::byte> input, bool ending, Take take) {
     step done{0, take(), result::ok};
     for (;;) {
-      if (!window.all_handed_out(write)) {
+      if (!window.all_handed_out(kept.write)) {
         done.outcome = ending ? result::output_full : result::ok;
         return done;
       }
@@ -248,7 +249,7 @@ private:
         done.outcome = result::malformed;
         return done;
       }
-      if (write > window.room_end()) {
+      if (kept.write > window.room_end()) {
         make_room();
       }
       if (batch_next == batch_size) {
@@ -275,7 +276,7 @@ public:
     std::uint8_t* const out = octets(output);
     std::size_t handed = 0;
     return run(input, ending, [&] {
-      const std::size_t moved = window.hand_out(write, out + handed, output.size() - handed);
+      const std::size_t moved = window.hand_out(kept.write, out + handed, output.size() - handed);
       handed += moved;
       return moved;
     });
@@ -285,7 +286,7 @@ public:
   result run_whole(std::span<const std::byte> input, std::vector<std::byte>& output) {
     return run(input, true,
                [&] {
-                 const std::span<const std::uint8_t> decoded = window.hand_out_all(write);
+                 const std::span<const std::uint8_t> decoded = window.hand_out_all(kept.write);
                  const auto* const start =
                      reinterpret_cast<const std::byte*>(decoded.data()); // NOLINT
                  output.insert(output.end(), start, start + decoded.size());
@@ -300,7 +301,7 @@ private:
     finished = true;
     if (codes_read == 0) {
       done.outcome = result::no_code;
-    } else if (starting) {
+    } else if (kept.starting) {
       ended_after_reset = true; // the read that found the end counts
     }
   }
@@ -312,11 +313,7 @@ public:
     window.clear();
     batch_size = 0;
     batch_next = 0;
-    write = window.start();
-    next_code = FIRST_NEW_CODE;
-    old = NO_CODE;
-    old_length = 0;
-    starting = true;
+    kept = start_of_stream();
     broken = false;
     finished = false;
     ended_after_reset = false;
@@ -339,13 +336,9 @@ private:
   std::size_t batch_size = 0;
   std::size_t batch_next = 0;
 
-  std::uint8_t* write = window.start();
-  // Codes below this one are known; once it is TABLE_CAPACITY only RESET_CODE may follow.
-  code next_code = FIRST_NEW_CODE;
-  code old = NO_CODE;
-  std::size_t old_length = 0;
-  bool starting = true; // the next code starts a block and defines nothing
-  bool broken = false;  // a code broke the stream; nothing after it is decoded
+  // The loop's state between calls; `next` is set afresh by each decode().
+  loop_state kept = start_of_stream();
+  bool broken = false; // a code broke the stream; nothing after it is decoded
   bool finished = false;
   bool ended_after_reset = false;
   std::uint64_t codes_read = 0;
