@@ -21,6 +21,11 @@ constexpr std::string_view NAME_CHARACTERS =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::size_t RANDOM_CHARACTERS = 6;
 
+// Whether `status` is that of the input, the same file whatever name or link led to it.
+bool is_the_input(const input_file& input, const std::optional<platform::file_status>& status) {
+  return input.regular() && status && status->identity == input.status()->identity;
+}
+
 // Makes a temporary beside `path` (platform::create_temporary), hidden and named for the file it
 // is to become: `.NAME.lzw12-XXXXXX`. Its path goes into `made_path`.
 int create_beside(const std::string& path, std::uint32_t read_write, int like,
@@ -86,7 +91,7 @@ int open_named(const char* name, const input_file& input, std::uint32_t read_wri
     const int existing = platform::open_existing(path.c_str());
     const std::optional<platform::file_status> status =
         existing >= 0 ? platform::status_of(existing) : std::nullopt;
-    if (!status || (input.regular() && status->identity == input.status()->identity)) {
+    if (!status || is_the_input(input, status)) {
       return existing;
     }
     const int temporary = create_beside(path, read_write, existing, claim.created_path);
@@ -118,9 +123,6 @@ bool names_descriptor(const char* name, int descriptor) {
 opened_output open_output(const char* name, const input_file& input, endings_held& held) {
   const std::uint32_t read_write =
       input.regular() ? input.status()->read_write : platform::EVERYONE_READ_WRITE;
-  const auto is_the_input = [&](const std::optional<platform::file_status>& status) {
-    return input.regular() && status && status->identity == input.status()->identity;
-  };
 
   opened_output result;
   output_claim& claim = result.claim;
@@ -132,7 +134,7 @@ opened_output open_output(const char* name, const input_file& input, endings_hel
   if (!output_status) {
     result.error = errno;
     // The input named again but not writable is still the input, and said so.
-    if (descriptor < 0 && is_the_input(platform::status_of(name))) {
+    if (descriptor < 0 && is_the_input(input, platform::status_of(name))) {
       result.outcome = output_opening::is_input;
     }
     if (descriptor >= 0) {
@@ -140,7 +142,7 @@ opened_output open_output(const char* name, const input_file& input, endings_hel
     }
     return result;
   }
-  if (is_the_input(output_status)) {
+  if (is_the_input(input, output_status)) {
     platform::close_descriptor(descriptor);
     result.outcome = output_opening::is_input;
     return result;
