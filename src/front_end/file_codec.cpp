@@ -106,21 +106,15 @@ private:
   std::int64_t offset_;
 };
 
-// Ends the codec's work: its last output, written out until there is none left; false once a
-// write has failed. `outcome` is the last step's.
+// Ends the codec's work: its last output, written out until there is none left or a write
+// fails (noted in `fault`). The last step's outcome.
 template <typename Codec>
-bool finish_into(Codec& codec, std::span<std::byte> room, std::FILE* output, failure& fault,
-                 result& outcome) {
-  for (;;) {
-    const step done = codec.finish(room);
-    outcome = done.outcome;
-    if (!store(room, done.produced, output, fault)) {
-      return false;
-    }
-    if (done.outcome != result::output_full) {
-      return true;
-    }
-  }
+result finish_into(Codec& codec, std::span<std::byte> room, std::FILE* output, failure& fault) {
+  step done{};
+  do {
+    done = codec.finish(room);
+  } while (store(room, done.produced, output, fault) && done.outcome == result::output_full);
+  return done.outcome;
 }
 
 // A fault already found stands; otherwise a change of the input is the fault.
@@ -172,8 +166,11 @@ status compress_stream(const input_file& input, std::FILE* output, std::FILE* pr
     }
     meter.show_up_to(packer.bytes_in() / BYTES_PER_KILOBYTE);
   }
-  result outcome = result::ok;
-  if (written && finish_into(packer, room->output, output, fault, outcome)) {
+  if (written) {
+    finish_into(packer, room->output, output, fault);
+    written = fault.where != failure::side::output;
+  }
+  if (written) {
     flush(output, fault);
   }
   check_unchanged(extent.unchanged_after(packer.bytes_in()), fault);
@@ -203,7 +200,8 @@ status decompress_stream(const input_file& input, std::FILE* output, std::FILE* 
              (!rest.empty() || done.produced == room->output.size()));
   }
   if (written && done.outcome == result::ok) {
-    written = finish_into(unpacker, room->output, output, fault, done.outcome);
+    done.outcome = finish_into(unpacker, room->output, output, fault);
+    written = fault.where != failure::side::output;
   }
   meter.show_up_to(unpacker.codes_counted() / CODES_PER_KILOBYTE);
   if (written) {
