@@ -1,8 +1,9 @@
-// _lzw12: the native part of the Python module: one-shot compress and decompress, and the
-// incremental Compressor and Decompressor, over liblzw12's C++ interface; the package's
-// Python layer checks their arguments and gives them their signatures. The codec runs with
-// the GIL released on large calls, so that threads compress and decompress side by side; each
-// incremental object has a lock of its own, so that two threads never share its context.
+// _lzw12: the native part of the Python module: one-shot compress and decompress, the
+// incremental Compressor and Decompressor, and the test for a split point, over liblzw12's C++
+// interface; the package's Python layer checks their arguments and gives them their
+// signatures. The codec runs with the GIL released on large calls, so that threads compress
+// and decompress side by side; each incremental object has a lock of its own, so that two
+// threads never share its context.
 #include <pybind11/pybind11.h>
 
 #include <cstddef>
@@ -386,10 +387,13 @@ PYBIND11_MODULE(_lzw12, module) {
   }
   module.attr("Error") = py::handle(error_type);
   module.attr("__version__") = LZW12_VERSION_STRING;
+  module.attr("SPLIT_BYTES") = lzw12::split_bytes;
 
   // Signatures, checks and documentation are the package's (lzw12/_codec.py).
   module.def("compress", &compress);
   module.def("decompress", &decompress);
+  module.def("ends_with_reset",
+             [](const py::object& data) { return lzw12::ends_with_reset(byte_view(data).bytes()); });
   py::class_<compressor>(module, "Compressor")
       .def(py::init<>())
       .def("compress", &compressor::compress)

@@ -4,6 +4,7 @@ from typing import IO, Literal, overload
 from _typeshed import ReadableBuffer, StrOrBytesPath, WriteableBuffer
 
 __version__: str
+SPLIT_BYTES: int
 
 class Error(Exception):
     partial: bytes
@@ -25,11 +26,15 @@ class Decompressor:
     @property
     def eof(self) -> bool: ...
 
+def split_points(file_or_bytes: ReadableBuffer | IO[bytes], every: int = ...) -> list[int]: ...
+
 _BinaryMode = Literal["r", "rb", "w", "wb", "x", "xb"]
 _TextMode = Literal["rt", "wt", "xt"]
 
 class LZW12File(io.BufferedIOBase):
-    def __init__(self, filename: StrOrBytesPath | IO[bytes], mode: _BinaryMode = "r") -> None: ...
+    def __init__(self, filename: StrOrBytesPath | IO[bytes], mode: def split_points(file_or_bytes: ReadableBuffer | IO[bytes], every: int = ...) -> list[int]: ...
+
+_BinaryMode = "r") -> None: ...
     def read(self, size: int | None = -1) -> bytes: ...
     def read1(self, size: int = -1) -> bytes: ...
     def readinto(self, buffer: WriteableBuffer) -> int: ...
@@ -46,7 +51,9 @@ class LZW12File(io.BufferedIOBase):
 @overload
 def open(
     file: StrOrBytesPath | IO[bytes],
-    mode: _BinaryMode = "rb",
+    mode: def split_points(file_or_bytes: ReadableBuffer | IO[bytes], every: int = ...) -> list[int]: ...
+
+_BinaryMode = "rb",
     *,
     encoding: None = None,
     errors: None = None,

@@ -1,0 +1,176 @@
+"""Dask reads .lzw files in parts, on as many workers as there are parts.
+
+A stream is cut at its split points (see lzw12.split_points), nearest to every `blocksize`
+bytes of the compressed file; each part is decoded by the task that reads it. A stream with no
+split points where they are looked for is one part. Dask and fsspec are imported when a
+function here is called, not before.
+
+    >>> import lzw12.dask
+    >>> lzw12.dask.register(client)                    # a distributed.Client's workers
+    >>> lines = lzw12.dask.read_text("logs/*.txt.lzw", blocksize="64 MiB")
+"""
+
+import io
+
+from ._codec import Decompressor, Error, decompress
+from ._fsspec import NAME
+from ._split import split_points
+
+# Compressed bytes decoded at a time past a part's end while its last record is looked for.
+_FOLLOW_BYTES = 64 * 1024
+
+
+class _ImportLzw12:
+    """A worker plugin: the worker imports lzw12, and fsspec then knows the compression."""
+
+    name = NAME
+
+    def setup(self, worker):
+        import lzw12  # noqa: F401  (the import registers the compression)
+
+
+def register(client):
+    """Makes every worker of `client`, those there and those to come, import lzw12, so that
+    fsspec there reads compression="lzw12" (dask.bag.read_text(..., compression="lzw12"))."""
+    client.register_worker_plugin(_ImportLzw12(), name=NAME)
+
+
+def _fault(error, path, offset):
+    """lzw12.Error naming the file and the compressed offset of the part that met it."""
+    named = Error(f"{path}: the part at byte {offset} of the stream: {error}")
+    named.partial = error.partial
+    return named
+
+
+def _decoded(file, path, start, end):
+    """The stream from `start` to `end` (None: its end) decoded."""
+    file.seek(start)
+    try:
+        return decompress(file.read() if end is None else file.read(end - start))
+    except Error as error:
+        raise _fault(error, path, start) from None
+
+
+class _Part:
+    """A part's decoded bytes, then as much of the stream after them as a search needs.
+
+        stream:  ...| data (the part, start to end)  |  what follows, decoded on demand ...
+        follow:                          |tail of data| decoded after the part ...|
+                                         ^ base: where `follow` starts in the part's terms
+    `follow` repeats the last bytes of `data` that a delimiter across the end could begin in.
+    """
+
+    def __init__(self, file, path, start, end, delimiter):
+        self._file = file
+        self._path = path
+        self._end = end
+        self._next = end
+        self.data = _decoded(file, path, start, end)
+        self._base = max(0, len(self.data) - len(delimiter) + 1)
+        self._follow = bytearray(self.data[self._base:])
+        self._after = Decompressor()
+        self._finished = False
+
+    def find_after(self, delimiter, offset):
+        """Where the first delimiter at or past `offset` ends, in the part's terms, or the
+        stream's end."""
+        found = self.data.find(delimiter, offset)
+        if found >= 0:
+            return found + len(delimiter)
+        while True:
+            found = self._follow.find(delimiter, max(0, offset - self._base))
+            if found >= 0:
+                return self._base + found + len(delimiter)
+            if self._finished:
+                return self._base + len(self._follow)
+            self._decode_more()
+
+    def between(self, begin, end):
+        """The bytes from `begin` to `end`, in the part's terms, as one bytes object."""
+        if end <= len(self.data):
+            return self.data[begin:end]
+        pieces = [memoryview(self.data)[begin:]] if begin < len(self.data) else []
+        pieces.append(memoryview(self._follow)[max(begin, len(self.data)) - self._base:
+                                                 end - self._base])
+        return b"".join(pieces)
+
+    def _decode_more(self):
+        self._file.seek(self._next)
+        compressed = self._file.read(_FOLLOW_BYTES)
+        try:
+            if compressed:
+                self._follow += self._after.decompress(compressed)
+            else:
+                self._follow += self._after.flush()
+                self._finished = True
+        except Error as error:
+            # Decoded from the next part's start on: that part's task meets it too.
+            raise _fault(error, self._path, self._end) from None
+        self._next += len(compressed)
+
+
+def _read_part(fs, path, start, end, delimiter):
+    """The bytes of the part of `path`'s stream from `start` to `end` (None: the whole stream).
+    With a delimiter, those from just past the first delimiter at or past the part's start (its
+    very start for the first part) to just past the first delimiter at or past its end."""
+    with fs.open(path, "rb") as file:
+        if end is None or delimiter is None:
+            return _decoded(file, path, start, end)
+        part = _Part(file, path, start, end, delimiter)
+        begin = part.find_after(delimiter, 0) if start > 0 else 0
+        return part.between(begin, part.find_after(delimiter, len(part.data)))
+
+
+def _bytes_count(blocksize):
+    from dask.utils import parse_bytes
+
+    count = parse_bytes(blocksize) if isinstance(blocksize, str) else int(blocksize)
+    if count <= 0:
+        raise ValueError("blocksize must be positive")
+    return count
+
+
+def read_bytes(urlpath, blocksize="64 MiB", delimiter=None, **storage_options):
+    """For each file of `urlpath` (a path, a glob or a list, on any file system fsspec knows),
+    a list of delayed parts, each the bytes of the stream between two split points about
+    `blocksize` compressed bytes apart. With a `delimiter` (b"\\n"), each part starts just past
+    the first delimiter past its own start and runs to just past the first delimiter past its
+    end, so that every record is in exactly one part, as in dask.bytes.read_bytes.
+    A damaged part raises lzw12.Error in the task that reads it, naming the file and the offset
+    of the part.
+    """
+    from dask import delayed
+    from dask.base import tokenize
+    from fsspec.core import get_fs_token_paths
+
+    every = _bytes_count(blocksize)
+    fs, fs_token, paths = get_fs_token_paths(urlpath, mode="rb", storage_options=storage_options)
+    read = delayed(_read_part, pure=True)
+    files = []
+    for path in paths:
+        with fs.open(path, "rb") as file:
+            points = split_points(file, every=every)
+            size = file.seek(0, io.SEEK_END)
+        bounds = list(zip([0, *points], [*points, size])) if points else [(0, None)]
+        token = tokenize(fs_token, path, fs.ukey(path), delimiter, bounds)
+        files.append([
+            read(fs, path, start, end, delimiter, dask_key_name=f"lzw12-read-{start}-{token}")
+            for start, end in bounds
+        ])
+    return files
+
+
+def _lines(data, encoding):
+    # Universal newlines, as dask.bag.read_text gives lines.
+    return list(io.StringIO(data.decode(encoding), newline=None))
+
+
+def read_text(urlpath, blocksize="64 MiB", encoding="utf-8", **storage_options):
+    """A dask.bag of the lines of every file of `urlpath`, each with its line ending, in order,
+    one partition for each part (see read_bytes)."""
+    import dask.bag
+    from dask import delayed
+
+    lines = delayed(_lines, pure=True)
+    parts = read_bytes(urlpath, blocksize=blocksize, delimiter=b"\n", **storage_options)
+    return dask.bag.from_delayed([lines(part, encoding) for file in parts for part in file])
