@@ -76,14 +76,15 @@ def _nearest_point(stream, target, low, reach):
 
 def split_points(file_or_bytes, every: int = SPLIT_BYTES) -> list[int]:
     """The offsets, in order, where the stream can be cut near each multiple of `every` within
-    it: for each, the nearest multiple of SPLIT_BYTES (within half of `every`, or of
-    SPLIT_BYTES if that is more) where the stream's last code so far is a reset. From a file
-    (binary, seekable) only the three bytes before each offset tried are read, and its position
-    is kept. A stream with no such point gives [].
+    it: for each, the nearest multiple of SPLIT_BYTES, within half of `every`, where the
+    stream's last code so far is a reset (an `every` below SPLIT_BYTES gives every such point).
+    From a file (binary, seekable) only the three bytes before each offset tried are read, and
+    its position is kept. A stream with no such point gives [].
     """
     stream = _Stream(file_or_bytes)
-    every = _every(every)
-    reach = max(every, SPLIT_BYTES) // 2
+    # Points are SPLIT_BYTES apart at the closest: a smaller `every` asks for all of them.
+    every = max(_every(every), SPLIT_BYTES)
+    reach = every // 2
     try:
         points = []
         for target in range(every, stream.size, every):

@@ -14,26 +14,10 @@ import tracemalloc
 import pytest
 
 import lzw12
+from streams import pack
 
 PROGRAM = os.environ.get("LZW12_PROGRAM")
 DATA = pathlib.Path(__file__).resolve().parents[2] / "tests" / "data"
-
-
-def pack(codes):
-    """12-bit codes packed least significant bit first, as the format lays them out."""
-    bits = 0
-    count = 0
-    out = bytearray()
-    for code in codes:
-        bits |= code << count
-        count += 12
-        while count >= 8:
-            out.append(bits & 0xFF)
-            bits >>= 8
-            count -= 8
-    if count:
-        out.append(bits & 0xFF)
-    return bytes(out)
 
 
 def inputs():

@@ -22,3 +22,7 @@ try:
     lzw12.decompress(b"a")
 except lzw12.Error as error:
     salvage: bytes = error.partial
+
+with open(__file__, "rb") as source:
+    points: list[int] = lzw12.split_points(source, every=4 * lzw12.SPLIT_BYTES)
+points = lzw12.split_points(packed)

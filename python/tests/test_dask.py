@@ -1,0 +1,144 @@
+"""lzw12.dask and fsspec's "lzw12" on a real distributed cluster of worker processes: many
+files, one large stream in parts, records that cross the parts, streams that cannot be split,
+and a damaged one."""
+
+import random
+
+import pytest
+
+pytest.importorskip("fsspec")
+pytest.importorskip("dask.bag")
+distributed = pytest.importorskip("distributed")
+
+import dask  # noqa: E402
+import dask.bag  # noqa: E402
+
+import lzw12  # noqa: E402
+import lzw12.dask  # noqa: E402
+from streams import BLOCK_LITERALS, literal_stream  # noqa: E402
+
+# Decoded bytes between two split points of a stream of full literal blocks.
+PART = 2 * BLOCK_LITERALS
+
+
+@pytest.fixture(scope="module")
+def client():
+    with distributed.LocalCluster(n_workers=8, threads_per_worker=1, processes=True,
+                                  dashboard_address=":0") as cluster:
+        with distributed.Client(cluster) as connected:
+            lzw12.dask.register(connected)
+            yield connected
+
+
+def text(lines, seed):
+    generator = random.Random(seed)
+    words = [bytes(generator.choices(b"abcdefghijklmnop", k=generator.randint(1, 12)))
+             for _ in range(3000)]
+    return b"".join(b"%d %s\n" % (i, b" ".join(generator.choices(words, k=6)))
+                    for i in range(lines))
+
+
+def test_the_compression_of_fsspec_reads_many_files_on_every_worker(client, tmp_path):
+    files = [text(2000 + 500 * i, seed=i) for i in range(8)]
+    for i, data in enumerate(files):
+        (tmp_path / f"part-{i}.txt.lzw").write_bytes(lzw12.compress(data))
+    lines = dask.bag.read_text(str(tmp_path / "*.lzw"), compression="lzw12").compute()
+    assert lines == b"".join(files).decode().splitlines(keepends=True)
+
+
+def test_a_large_stream_is_read_in_parts_on_many_workers(client, tmp_path):
+    data = text(1_950_000, seed=99)
+    assert len(data) >= 100_000_000
+    path = tmp_path / "large.txt.lzw"
+    path.write_bytes(lzw12.compress(data))
+    blocksize = path.stat().st_size // 10
+    bag = lzw12.dask.read_text(str(path), blocksize=blocksize)
+    assert bag.npartitions >= 8
+    lines = bag.compute()
+    assert lines == data.decode().splitlines(keepends=True)
+    [parts] = lzw12.dask.read_bytes(str(path), blocksize=blocksize)
+    assert b"".join(dask.compute(*parts)) == data
+    assert {part.key for part in parts} == {part.key for part in lzw12.dask.read_bytes(
+        str(path), blocksize=blocksize)[0]}
+
+
+def test_workers_that_join_later_know_the_compression(tmp_path):
+    with distributed.LocalCluster(n_workers=1, threads_per_worker=1, processes=True,
+                                  dashboard_address=":0") as cluster:
+        with distributed.Client(cluster) as connected:
+            lzw12.dask.register(connected)
+            cluster.scale(2)
+            connected.wait_for_workers(2)
+
+            def knows():
+                import fsspec.compression
+                return "lzw12" in fsspec.compression.compr
+
+            assert list(connected.run(knows).values()) == [True, True]
+
+
+def delimited_parts(data, delimiter, part):
+    """The parts as their definition has them, on the decoded bytes: each from just past the
+    first delimiter at or past its start (0 for the first) to just past the first at or past
+    its end."""
+    def past(offset):
+        found = data.find(delimiter, offset)
+        return len(data) if found < 0 else found + len(delimiter)
+
+    starts = range(0, len(data), part)
+    begins = [0] + [past(start) for start in starts[1:]]
+    return [data[begin:past(start + part) if start + part < len(data) else len(data)]
+            for begin, start in zip(begins, starts)]
+
+
+def records(*lengths, delimiter=b"\n"):
+    """Records of the given lengths, each with its delimiter, of letters that never hold it."""
+    return b"".join(b"r" * (length - len(delimiter)) + delimiter for length in lengths)
+
+
+# Where the first decoded part ends (at PART) against the records.
+LAYOUTS = {
+    "inside a record": (records(PART - 10, 30, 3 * PART), b"\n"),
+    "just past a delimiter": (records(PART, 100, 2 * PART), b"\n"),
+    "on a delimiter": (records(PART + 1, 100, 2 * PART), b"\n"),
+    "a record across three parts": (records(100, 3 * PART, 50, PART), b"\n"),
+    "a delimiter across the end": (records(PART + 1, 7 * PART // 2, delimiter=b"\r\n"), b"\r\n"),
+    "the last record without a delimiter": (records(PART - 5, PART) + b"tail", b"\n"),
+    "a delimiter as the very last byte": (records(PART + PART // 2, PART // 2), b"\n"),
+}
+
+
+@pytest.mark.parametrize("layout", LAYOUTS)
+def test_every_record_is_in_exactly_one_part(client, layout, tmp_path):
+    data, delimiter = LAYOUTS[layout]
+    path = tmp_path / "records.lzw"
+    path.write_bytes(literal_stream(data))
+    [parts] = lzw12.dask.read_bytes(str(path), blocksize=lzw12.SPLIT_BYTES,
+                                    delimiter=delimiter)
+    got = dask.compute(*parts)
+    assert list(got) == delimited_parts(data, delimiter, PART)
+    assert b"".join(got) == data
+
+
+def test_a_stream_with_resets_elsewhere_is_one_part_and_exact(client, tmp_path):
+    data = random.Random(5).randbytes(200_000)
+    path = tmp_path / "handmade.lzw"
+    path.write_bytes(literal_stream(data, [1000, 3001, 17, 2500, 3839]))
+    [parts] = lzw12.dask.read_bytes(str(path), blocksize=lzw12.SPLIT_BYTES, delimiter=b"\n")
+    assert len(parts) == 1
+    assert dask.compute(parts[0])[0] == data
+
+
+def test_a_damaged_part_raises_in_its_task_naming_the_file_and_the_part(client, tmp_path):
+    data = text(200_000, seed=3)
+    stream = bytearray(lzw12.compress(data))
+    points = lzw12.split_points(bytes(stream))
+    start = points[3]
+    stream[start + 30:start + 33] = b"\xff" * 3
+    path = tmp_path / "damaged.lzw"
+    path.write_bytes(stream)
+    [parts] = lzw12.dask.read_bytes(str(path), blocksize=lzw12.SPLIT_BYTES)
+    with pytest.raises(lzw12.Error, match=f"{path}: the part at byte {start} of the stream"):
+        dask.compute(*parts)
+    with pytest.raises(lzw12.Error):
+        lzw12.dask.read_text(str(path), blocksize=lzw12.SPLIT_BYTES).compute()
