@@ -128,7 +128,9 @@ if(LZW12_PYTHON)
   set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
   set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
     "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}~), python3 (<< ${Python3_VERSION_MAJOR}.${python_next_minor})")
+  # lzw12.dask and the fsspec compression use them where they are installed.
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "python3-fsspec, python3-dask, python3-distributed")
   set(CPACK_DEBIAN_PYTHON_DESCRIPTION
-    "Python module for the fixed 12-bit LZW compressed format\nlzw12 compresses and decompresses the 12-bit LZW format from Python, in one\ncall, piece by piece, or through a file object, as zlib, bz2 and lzma do.")
+    "Python module for the fixed 12-bit LZW compressed format\nlzw12 compresses and decompresses the 12-bit LZW format from Python, in one\ncall, piece by piece, or through a file object, as zlib, bz2 and lzma do;\nfsspec reads .lzw files, and Dask reads one large stream on many workers.")
 endif()
 include(CPack)

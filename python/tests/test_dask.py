@@ -3,6 +3,8 @@ files, one large stream in parts, records that cross the parts, streams that can
 and a damaged one."""
 
 import random
+import subprocess
+import sys
 
 import pytest
 
@@ -62,19 +64,37 @@ def test_a_large_stream_is_read_in_parts_on_many_workers(client, tmp_path):
         str(path), blocksize=blocksize)[0]}
 
 
-def test_workers_that_join_later_know_the_compression(tmp_path):
+def workers_knowing_the_compression(connected):
+    def knows():  # sent to the workers by value, as this module is not on their path
+        import fsspec.compression
+        return "lzw12" in fsspec.compression.compr
+
+    return list(connected.run(knows).values())
+
+
+def test_workers_that_join_later_know_the_compression():
     with distributed.LocalCluster(n_workers=1, threads_per_worker=1, processes=True,
                                   dashboard_address=":0") as cluster:
         with distributed.Client(cluster) as connected:
             lzw12.dask.register(connected)
             cluster.scale(2)
             connected.wait_for_workers(2)
+            assert workers_knowing_the_compression(connected) == [True, True]
 
-            def knows():
-                import fsspec.compression
-                return "lzw12" in fsspec.compression.compr
 
-            assert list(connected.run(knows).values()) == [True, True]
+def test_a_worker_started_by_hand_with_the_preload_knows_the_compression():
+    with distributed.LocalCluster(n_workers=0, processes=True, dashboard_address=":0") as cluster:
+        worker = subprocess.Popen(
+            [sys.executable, "-m", "distributed.cli.dask_worker", "--preload", "lzw12",
+             "--nthreads", "1", "--no-dashboard", cluster.scheduler_address],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            with distributed.Client(cluster) as connected:
+                connected.wait_for_workers(1, timeout=60)
+                assert workers_knowing_the_compression(connected) == [True]
+        finally:
+            worker.terminate()
+            worker.wait()
 
 
 def delimited_parts(data, delimiter, part):
