@@ -98,21 +98,22 @@ TEST(faults, a_failing_input_or_output_fails_the_operation) {
 #endif
   const bytes plain = random_bytes(5000, 1);
   const bytes compressed = run_compress(plain).output;
-  using operation_type = status (*)(const input_file&, std::FILE*, std::FILE*, failure*);
+  using operation_type = verdict (*)(const input_file&, std::FILE*, std::FILE*);
   const std::pair<operation_type, const bytes*> cases[] = {{compress_stream, &plain},
                                                            {decompress_stream, &compressed}};
   for (const auto& [operation, input] : cases) {
     const input_file directory(platform::open_for_reading("."));
     const file_handle sink = scratch_file();
-    failure why;
-    EXPECT_EQ(operation(directory, sink.get(), nullptr, &why), STATUS_FAILED);
-    EXPECT_EQ(why.where, failure::side::input);
+    verdict why = operation(directory, sink.get(), nullptr);
+    EXPECT_FALSE(why.succeeded());
+    EXPECT_EQ(why.where, verdict::side::input);
     EXPECT_EQ(why.error, EISDIR);
 
     const file_handle source = file_holding(*input);
     const file_handle full(std::fopen("/dev/full", "wb"));
-    EXPECT_EQ(operation(input_over(source.get()), full.get(), nullptr, &why), STATUS_FAILED);
-    EXPECT_EQ(why.where, failure::side::output);
+    why = operation(input_over(source.get()), full.get(), nullptr);
+    EXPECT_FALSE(why.succeeded());
+    EXPECT_EQ(why.where, verdict::side::output);
     EXPECT_EQ(why.error, ENOSPC);
   }
 }

@@ -20,9 +20,8 @@ template <typename Operation> codec_run run(Operation operation, const bytes& in
   const file_handle in = file_holding(input);
   const file_handle out = scratch_file();
   const file_handle progress = scratch_file();
-  codec_run outcome{operation(input_over(in.get()), out.get(), progress.get(), nullptr),
-                    content_of(out.get()),
-                    {}};
+  const verdict ended = operation(input_over(in.get()), out.get(), progress.get());
+  codec_run outcome{ended.succeeded() ? STATUS_OK : STATUS_FAILED, content_of(out.get()), {}};
   const bytes text = content_of(progress.get());
   outcome.progress.assign(text.begin(), text.end());
   return outcome;

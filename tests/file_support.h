@@ -19,6 +19,9 @@ input_file input_over(std::FILE* file);
 // Everything in `file`, read from its start.
 bytes content_of(std::FILE* file);
 
+// A run's verdict as the tests tell them apart.
+enum status { STATUS_OK, STATUS_FAILED };
+
 struct codec_run {
   status result;
   bytes output;

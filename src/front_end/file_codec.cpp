@@ -45,29 +45,29 @@ void widen_pipes(const input_file& input, std::FILE* output) {
 // Reads the next block of `input`: the bytes read, none at the end of the input. A failed read
 // ends the input too, and is noted in `why`.
 std::span<const std::byte> read_block(const input_file& input, std::span<std::byte> block,
-                                      failure& why) {
+                                      verdict& why) {
   const std::ptrdiff_t got = platform::read_some(input.descriptor(), block);
   if (got >= 0) {
     return block.first(static_cast<std::size_t>(got));
   }
-  why = {failure::side::input, errno, nullptr};
+  why = {verdict::side::input, errno, nullptr};
   return {};
 }
 
 // Hands `produced` output bytes to the stream; false once a write has failed (noted in
 // `why`), so that nothing more is read.
 bool store(std::span<const std::byte> bytes, std::size_t produced, std::FILE* output,
-           failure& why) {
+           verdict& why) {
   if (std::fwrite(bytes.data(), 1, produced, output) == produced) {
     return true;
   }
-  why = {failure::side::output, errno, nullptr};
+  why = {verdict::side::output, errno, nullptr};
   return false;
 }
 
-void flush(std::FILE* output, failure& why) {
+void flush(std::FILE* output, verdict& why) {
   if (std::fflush(output) != 0) {
-    why = {failure::side::output, errno, nullptr};
+    why = {verdict::side::output, errno, nullptr};
   }
 }
 
@@ -109,7 +109,7 @@ private:
 // Ends the codec's work: its last output, written out until there is none left or a write
 // fails (noted in `fault`). The last step's outcome.
 template <typename Codec>
-result finish_into(Codec& codec, std::span<std::byte> room, std::FILE* output, failure& fault) {
+result finish_into(Codec& codec, std::span<std::byte> room, std::FILE* output, verdict& fault) {
   step done{};
   do {
     done = codec.finish(room);
@@ -118,9 +118,9 @@ result finish_into(Codec& codec, std::span<std::byte> room, std::FILE* output, f
 }
 
 // A fault already found stands; otherwise a change of the input is the fault.
-void check_unchanged(bool unchanged, failure& fault) {
-  if (fault.where == failure::side::none && !unchanged) {
-    fault = {failure::side::input, 0, messages::REASON_INPUT_CHANGED};
+void check_unchanged(bool unchanged, verdict& fault) {
+  if (fault.where == verdict::side::none && !unchanged) {
+    fault = {verdict::side::input, 0, messages::REASON_INPUT_CHANGED};
   }
 }
 
@@ -132,25 +132,16 @@ template <std::size_t OUTPUT_BYTES> struct file_work {
     widen_pipes(input, output);
   }
 
-  // The operation's status; `why` (if given) gets the fault.
-  status report(failure* why) const {
-    if (why != nullptr) {
-      *why = fault;
-    }
-    return fault.where == failure::side::none ? STATUS_OK : STATUS_FAILED;
-  }
-
   std::unique_ptr<buffers<OUTPUT_BYTES>> room;
   progress_meter meter;
   input_extent extent;
-  failure fault;
+  verdict fault;
   bool written = true;
 };
 
 } // namespace
 
-status compress_stream(const input_file& input, std::FILE* output, std::FILE* progress,
-                       failure* why) {
+verdict compress_stream(const input_file& input, std::FILE* output, std::FILE* progress) {
   file_work<COMPRESSED_ROOM> work(input, output, progress, "compressed");
   auto& [room, meter, extent, fault, written] = work;
   encoder packer;
@@ -168,17 +159,16 @@ status compress_stream(const input_file& input, std::FILE* output, std::FILE* pr
   }
   if (written) {
     finish_into(packer, room->output, output, fault);
-    written = fault.where != failure::side::output;
+    written = fault.where != verdict::side::output;
   }
   if (written) {
     flush(output, fault);
   }
   check_unchanged(extent.unchanged_after(packer.bytes_in()), fault);
-  return work.report(why);
+  return work.fault;
 }
 
-status decompress_stream(const input_file& input, std::FILE* output, std::FILE* progress,
-                         failure* why) {
+verdict decompress_stream(const input_file& input, std::FILE* output, std::FILE* progress) {
   file_work<DECOMPRESSED_ROOM> work(input, output, progress, "decompressed");
   auto& [room, meter, extent, fault, written] = work;
   decoder unpacker;
@@ -201,7 +191,7 @@ status decompress_stream(const input_file& input, std::FILE* output, std::FILE* 
   }
   if (written && done.outcome == result::ok) {
     done.outcome = finish_into(unpacker, room->output, output, fault);
-    written = fault.where != failure::side::output;
+    written = fault.where != verdict::side::output;
   }
   meter.show_up_to(unpacker.codes_counted() / CODES_PER_KILOBYTE);
   if (written) {
@@ -210,15 +200,15 @@ status decompress_stream(const input_file& input, std::FILE* output, std::FILE* 
   // An empty stream is what an empty input compresses to.
   const bool empty_stream = done.outcome == result::no_code && taken == 0;
   const bool stream_fault = done.outcome != result::ok && !empty_stream;
-  // A change of the input decides before the stream's verdict, which may be about bytes that
+  // A change of the input decides before the stream's own fault, which may be about bytes that
   // came with the change; a stream that stops at a fault is not read to its end.
   check_unchanged(stream_fault ? extent.unchanged() : extent.unchanged_after(taken), fault);
-  if (fault.where == failure::side::none && stream_fault) {
-    fault = {failure::side::stream, 0,
+  if (fault.where == verdict::side::none && stream_fault) {
+    fault = {verdict::side::stream, 0,
              done.outcome == result::no_code ? messages::REASON_NO_WHOLE_CODE
                                              : messages::REASON_NOT_A_STREAM};
   }
-  return work.report(why);
+  return work.fault;
 }
 
 } // namespace lzw12

@@ -155,33 +155,30 @@ input_file open_input(const std::string& name) {
                                                  : platform::open_for_reading(name.c_str()));
 }
 
-// Runs the operation from `input` into the opened output and closes the output; true when
-// both went well, else `why` says what failed.
-bool run_operation(operation_kind asked, const input_file& input, opened_output& output,
-                   const consoles& console, failure& why) {
-  const status result = asked == operation_kind::compress
-                            ? compress_stream(input, output.file.get(), console.text, &why)
-                            : decompress_stream(input, output.file.get(), console.text, &why);
-  // A write that only fails when the stream is closed is a failed operation too.
-  const bool closed = std::fclose(output.file.release()) == 0;
-  if (!closed && why.where == failure::side::none) {
-    why = {failure::side::output, errno, nullptr};
+// Runs the operation from `input` into the opened output and closes the output; a write
+// that only fails as the output is closed fails the operation too.
+verdict run_operation(operation_kind asked, const input_file& input, opened_output& output,
+                      const consoles& console) {
+  verdict why = asked == operation_kind::compress
+                    ? compress_stream(input, output.file.get(), console.text)
+                    : decompress_stream(input, output.file.get(), console.text);
+  if (std::fclose(output.file.release()) != 0 && why.succeeded()) {
+    why = {verdict::side::output, errno, nullptr};
   }
-  return result >= 0 && closed;
+  return why;
 }
 
 // Takes back or keeps the output, says why a run failed and prints its outcome line. An
 // output that cannot be put in place fails a run that went well.
 int report(const run_settings& settings, const consoles& console, const output_claim& claim,
-           bool ok, failure why) {
+           verdict why) {
   const bool compressing = settings.operation == operation_kind::compress;
   // A failed decompression keeps what decoded before a fault of the stream or of the output,
   // for salvage; an input that could not be read whole leaves nothing.
-  bool kept = ok || (!compressing && why.where != failure::side::input);
+  bool kept = why.succeeded() || (!compressing && why.where != verdict::side::input);
   if (kept && !put_in_place(claim)) {
-    if (ok) {
-      why = {failure::side::output, errno, nullptr};
-      ok = false;
+    if (why.succeeded()) {
+      why = {verdict::side::output, errno, nullptr};
     }
     kept = false;
   }
@@ -190,9 +187,10 @@ int report(const run_settings& settings, const consoles& console, const output_c
   }
   platform::close_descriptor(claim.descriptor);
   const broken_pipes_held text_only;
+  const bool ok = why.succeeded();
   if (!ok) {
     const std::string& name =
-        why.where == failure::side::output ? settings.output_name : settings.input_name;
+        why.where == verdict::side::output ? settings.output_name : settings.input_name;
     explain(console, name.c_str(), why.problem != nullptr ? why.problem : std::strerror(why.error));
   }
   if (console.text != nullptr) {
@@ -274,9 +272,8 @@ int run_front_end(int argument_count, const char* const* arguments) {
   if (opened.refusal) {
     return after_text(console, *opened.refusal);
   }
-  failure why;
-  const bool ok = run_operation(settings.operation, opened.input, opened.output, console, why);
-  return after_text(console, report(settings, console, opened.output.claim, ok, why));
+  const verdict why = run_operation(settings.operation, opened.input, opened.output, console);
+  return after_text(console, report(settings, console, opened.output.claim, why));
 }
 
 } // namespace lzw12
