@@ -25,6 +25,25 @@ constexpr std::size_t MAX_RUN_CODES = RUN_BYTES + 1 + MAX_RUN_CLOSES;
 
 enum class phase { taking, finishing, finished };
 
+// Whether a byte ends the current string is predictable where strings nearly never end (long
+// runs) and where they nearly always do (random or compressed data): there the bytes are
+// matched by branching on the likely outcome. Elsewhere the outcome is too often a surprise
+// to the branch predictor, and the bytes are matched by selecting: on text, and still on
+// markup, tables and repeated records whose strings run five to fifteen bytes. The mode for
+// the bytes that follow a run of `bytes` that gave `codes` codes:
+string_index::matching mode_after(std::size_t codes, std::size_t bytes) {
+  constexpr std::size_t going_far_below = 16; // ends under one byte in sixteen
+  constexpr std::size_t ending_numerator = 3;
+  constexpr std::size_t ending_denominator = 4; // at three bytes in four or more
+  if (codes * going_far_below < bytes) {
+    return string_index::matching::going_far;
+  }
+  if (codes * ending_denominator >= bytes * ending_numerator) {
+    return string_index::matching::ending;
+  }
+  return string_index::matching::selecting;
+}
+
 } // namespace
 
 // Codes of a run go straight into the caller's output when it has room for the run's worst
@@ -35,7 +54,7 @@ struct encoder::state {
   // How the previous run went picks the index's mode for this one. Returns the codes' count.
   std::size_t match(const std::uint8_t* next, const std::uint8_t* const end) {
     const auto run_bytes = static_cast<std::size_t>(end - next);
-    code current = w;
+    code current = pending;
     if (current == NO_CODE && next != end) {
       current = *next++;
     }
@@ -49,10 +68,10 @@ struct encoder::state {
         current = next != end ? code{*next++} : NO_CODE;
       }
     }
-    w = current;
+    pending = current;
     const auto count = static_cast<std::size_t>(codes - run_codes.data());
     LZW12_ASSERT(count <= MAX_RUN_CODES);
-    mode = string_index::mode_after(count, run_bytes);
+    mode = mode_after(count, run_bytes);
     return count;
   }
 
@@ -85,7 +104,7 @@ struct encoder::state {
 
   string_index index;
   code_writer writer;
-  code w = NO_CODE;
+  code pending = NO_CODE; // the string a run ended in, which the next one goes on from
   string_index::matching mode = string_index::matching::selecting; // for the next run
   phase stage = phase::taking;
   std::uint64_t taken = 0;
@@ -133,9 +152,9 @@ step encoder::finish(std::span<std::byte> output) {
   if (s.stage == phase::taking && !s.holding()) {
     // The pending string's code, then the zero bits that complete the last byte.
     std::size_t count = 0;
-    if (s.w != NO_CODE) {
-      s.run_codes[count++] = static_cast<std::uint16_t>(s.w);
-      s.w = NO_CODE;
+    if (s.pending != NO_CODE) {
+      s.run_codes[count++] = static_cast<std::uint16_t>(s.pending);
+      s.pending = NO_CODE;
     }
     s.hold(count);
     s.writer.set_target(s.held.data() + s.held_end);
@@ -159,7 +178,7 @@ void encoder::reset() {
   state& s = *state_;
   s.index.reset();
   s.writer.clear();
-  s.w = NO_CODE;
+  s.pending = NO_CODE;
   s.mode = string_index::matching::selecting;
   s.stage = phase::taking;
   s.taken = 0;

@@ -1,4 +1,5 @@
-// The index's slots and probing, and the matching's one entry, which runs the mode asked for.
+// The index's slots and probing, and the matching's one entry, which runs the mode the encoder asks
+// for.
 #include "string_index.h"
 
 #include <algorithm>
@@ -45,9 +46,10 @@ string_index::lookup_end string_index::probe_on(std::uint32_t home, std::uint32_
 }
 
 const std::uint8_t* string_index::extend(matching mode, const std::uint8_t* next,
-                                         const std::uint8_t* const end, code& w,
+                                         const std::uint8_t* const end, code& current,
                                          std::uint16_t*& codes) {
-  position at{static_cast<std::uint32_t>(w), 0, static_cast<std::uint32_t>(next_code_), codes};
+  position at{static_cast<std::uint32_t>(current), 0, static_cast<std::uint32_t>(next_code_),
+              codes};
   for (;;) {
     const std::size_t room = TABLE_CAPACITY - at.next_code;
     if (room == 0 || next == end) {
@@ -66,28 +68,10 @@ const std::uint8_t* string_index::extend(matching mode, const std::uint8_t* next
       break;
     }
   }
-  w = static_cast<code>(at.link ^ at.last_byte);
+  current = static_cast<code>(at.link ^ at.last_byte);
   next_code_ = static_cast<code>(at.next_code);
   codes = at.codes;
   return next;
-}
-
-// Whether a byte ends the current string is predictable where strings nearly never end (long
-// runs) and where they nearly always do (random or compressed data): there the bytes are
-// matched by branching on the likely outcome. Elsewhere the outcome is too often a surprise
-// to the branch predictor, and the bytes are matched by selecting: on text, and still on
-// markup, tables and repeated records whose strings run five to fifteen bytes.
-string_index::matching string_index::mode_after(std::size_t codes, std::size_t bytes) {
-  constexpr std::size_t going_far_below = 16; // ends under one byte in sixteen
-  constexpr std::size_t ending_numerator = 3;
-  constexpr std::size_t ending_denominator = 4; // at three bytes in four or more
-  if (codes * going_far_below < bytes) {
-    return matching::going_far;
-  }
-  if (codes * ending_denominator >= bytes * ending_numerator) {
-    return matching::ending;
-  }
-  return matching::selecting;
 }
 
 } // namespace lzw12

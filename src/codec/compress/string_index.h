@@ -47,10 +47,10 @@ namespace lzw12 {
 
 class string_index {
 public:
-  // Greedy LZW from the current string `w` over the bytes from `next` on. A byte either
-  // extends `w` or ends it: then the code of `w` goes to `codes`, string(w) + byte becomes the
-  // next entry, and the byte alone is the new `w`. Stops at `end`, or as soon as the table is
-  // full, and returns where it stopped. Writes at most one code per byte consumed.
+  // Greedy LZW from the string `current` over the bytes from `next` on. A byte either extends
+  // `current` or ends it: then the code of `current` goes to `codes`, current + byte becomes
+  // the next entry, and the byte alone is the new `current`. Stops at `end`, or as soon as the
+  // table is full, and returns where it stopped. Writes at most one code per byte consumed.
   //
   // The modes give the same result and differ in speed only. On text, whether a string goes
   // on is as good as random, so `selecting` does the work of both outcomes and keeps one
@@ -61,10 +61,7 @@ public:
   // knows them, and two through the pair cache.
   enum class matching { selecting, going_far, ending };
   const std::uint8_t* extend(matching mode, const std::uint8_t* next, const std::uint8_t* end,
-                             code& w, std::uint16_t*& codes);
-
-  // The mode for the bytes that follow a run of `bytes` that gave `codes` codes.
-  [[nodiscard]] static matching mode_after(std::size_t codes, std::size_t bytes);
+                             code& current, std::uint16_t*& codes);
 
   [[nodiscard]] bool full() const { return next_code_ == TABLE_CAPACITY; }
 
