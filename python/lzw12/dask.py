@@ -124,6 +124,8 @@ def _read_part(fs, path, start, end, delimiter):
 def _bytes_count(blocksize):
     from dask.utils import parse_bytes
 
+    if blocksize is None:
+        return None
     count = parse_bytes(blocksize) if isinstance(blocksize, str) else int(blocksize)
     if count <= 0:
         raise ValueError("blocksize must be positive")
@@ -133,11 +135,11 @@ def _bytes_count(blocksize):
 def read_bytes(urlpath, blocksize="64 MiB", delimiter=None, **storage_options):
     """For each file of `urlpath` (a path, a glob or a list, on any file system fsspec knows),
     a list of delayed parts, each the bytes of the stream between two split points about
-    `blocksize` compressed bytes apart. With a `delimiter` (b"\\n"), each part starts just past
-    the first delimiter past its own start and runs to just past the first delimiter past its
-    end, so that every record is in exactly one part, as in dask.bytes.read_bytes.
-    A damaged part raises lzw12.Error in the task that reads it, naming the file and the offset
-    of the part.
+    `blocksize` compressed bytes apart (a string such as "64 MiB" or a number; None: each file
+    whole). With a `delimiter` (b"\\n"), each part starts just past the first delimiter past
+    its own start and runs to just past the first delimiter past its end, so that every record
+    is in exactly one part, as in dask.bytes.read_bytes. A damaged part raises lzw12.Error in
+    the task that reads it, naming the file and the offset of the part.
     """
     from dask import delayed
     from dask.base import tokenize
@@ -148,9 +150,11 @@ def read_bytes(urlpath, blocksize="64 MiB", delimiter=None, **storage_options):
     read = delayed(_read_part, pure=True)
     files = []
     for path in paths:
-        with fs.open(path, "rb") as file:
-            points = split_points(file, every=every)
-            size = file.seek(0, io.SEEK_END)
+        points = []
+        if every is not None:
+            with fs.open(path, "rb") as file:
+                points = split_points(file, every=every)
+                size = file.seek(0, io.SEEK_END)
         bounds = list(zip([0, *points], [*points, size])) if points else [(0, None)]
         token = tokenize(fs_token, path, fs.ukey(path), delimiter, bounds)
         files.append([
@@ -166,8 +170,9 @@ def _lines(data, encoding):
 
 
 def read_text(urlpath, blocksize="64 MiB", encoding="utf-8", **storage_options):
-    """A dask.bag of the lines of every file of `urlpath`, each with its line ending, in order,
-    one partition for each part (see read_bytes)."""
+    """A dask.bag of the lines of every file of `urlpath`, in order, one partition for each
+    part (see read_bytes), each with its line ending, read as "\\n" (universal newlines), as
+    dask.bag.read_text gives the lines of plain files."""
     import dask.bag
     from dask import delayed
 

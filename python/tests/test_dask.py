@@ -64,6 +64,19 @@ def test_a_large_stream_is_read_in_parts_on_many_workers(client, tmp_path):
         str(path), blocksize=blocksize)[0]}
 
 
+def test_lines_are_those_dask_reads_from_the_plain_file(client, tmp_path):
+    generator = random.Random(8)
+    data = b"".join(b"line %d%s" % (i, generator.choice([b"\n", b"\r\n", b"\r"]))
+                    for i in range(60_000)) + b"no ending"
+    (tmp_path / "plain.txt").write_bytes(data)
+    (tmp_path / "plain.txt.lzw").write_bytes(lzw12.compress(data))
+    plain = dask.bag.read_text(str(tmp_path / "plain.txt")).compute()
+    bag = lzw12.dask.read_text(str(tmp_path / "plain.txt.lzw"), blocksize=lzw12.SPLIT_BYTES)
+    assert bag.npartitions > 10
+    assert bag.compute() == plain
+    assert dask.bag.read_text(str(tmp_path / "*.lzw"), compression="lzw12").compute() == plain
+
+
 def workers_knowing_the_compression(connected):
     def knows():  # sent to the workers by value, as this module is not on their path
         import fsspec.compression
@@ -144,9 +157,10 @@ def test_a_stream_with_resets_elsewhere_is_one_part_and_exact(client, tmp_path):
     data = random.Random(5).randbytes(200_000)
     path = tmp_path / "handmade.lzw"
     path.write_bytes(literal_stream(data, [1000, 3001, 17, 2500, 3839]))
-    [parts] = lzw12.dask.read_bytes(str(path), blocksize=lzw12.SPLIT_BYTES, delimiter=b"\n")
-    assert len(parts) == 1
-    assert dask.compute(parts[0])[0] == data
+    for blocksize in (lzw12.SPLIT_BYTES, None):
+        [parts] = lzw12.dask.read_bytes(str(path), blocksize=blocksize, delimiter=b"\n")
+        assert len(parts) == 1
+        assert dask.compute(parts[0])[0] == data
 
 
 def test_a_damaged_part_raises_in_its_task_naming_the_file_and_the_part(client, tmp_path):
