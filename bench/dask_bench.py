@@ -15,9 +15,7 @@ import os
 import pathlib
 import random
 import shutil
-import statistics
 import subprocess
-import time
 
 import dask
 import dask.bag
@@ -25,6 +23,7 @@ import distributed
 
 import lzw12
 import lzw12.dask
+from timing import median_seconds
 
 ROUNDS = 3
 WORKERS = [1, 2, 4, 8]
@@ -59,15 +58,6 @@ def prepared(folder, size_mb):
     return plain.stat().st_size, packed, zipped
 
 
-def median_seconds(work):
-    times = []
-    for _ in range(ROUNDS):
-        start = time.perf_counter()
-        work()
-        times.append(time.perf_counter() - start)
-    return statistics.median(times)
-
-
 def lzw12_bytes(packed):
     [parts] = lzw12.dask.read_bytes(str(packed), blocksize=BLOCKSIZE)
     return sum(dask.compute(*[dask.delayed(len)(part) for part in parts]))
@@ -99,10 +89,10 @@ def main():
             while f.read(1 << 20):
                 pass
 
-    one = median_seconds(whole)
+    one = median_seconds(whole, ROUNDS)
     print(f"{'one process, lzw12.decompress of the whole stream':<58}{size / one / 1e6:8,.0f} MB/s")
     print(f"{'one process, gzip.open read whole':<58}"
-          f"{size / median_seconds(gzip_whole) / 1e6:8,.0f} MB/s")
+          f"{size / median_seconds(gzip_whole, ROUNDS) / 1e6:8,.0f} MB/s")
     alone = {}
     for workers in WORKERS:
         with distributed.LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
@@ -113,7 +103,7 @@ def main():
                     ("lzw12.dask.read_text, lines", lambda: lzw12_lines(packed)),
                     ("dask.bag.read_text(compression='gzip'), lines", lambda: gzip_lines(zipped))]
             for name, work in rows:
-                seconds = median_seconds(work)
+                seconds = median_seconds(work, ROUNDS)
                 alone.setdefault(name, seconds)
                 print(f"{workers} worker{'s' if workers > 1 else ' '} {name:<48}"
                       f"{size / seconds / 1e6:8,.0f} MB/s {one / seconds:5.1f}x one process "

@@ -13,12 +13,11 @@ import ctypes
 import mmap
 import pathlib
 import random
-import statistics
 import sys
 import threading
-import time
 
 import lzw12
+from timing import median_seconds
 
 ROUNDS = 9
 
@@ -31,15 +30,6 @@ def corpus(folder):
     words = [bytes(generator.choices(b"etaoinshrdlu", k=generator.randint(2, 9))) for _ in range(400)]
     text = b" ".join(generator.choices(words, k=400_000))
     return (text + generator.randbytes(1 << 20)) * 4, "a generated mix"
-
-
-def median_seconds(work):
-    times = []
-    for _ in range(ROUNDS):
-        start = time.perf_counter()
-        work()
-        times.append(time.perf_counter() - start)
-    return statistics.median(times)
 
 
 def main():
@@ -80,7 +70,7 @@ def main():
     ]
     rates = {}
     for name, work in rows:
-        rate = megabytes / median_seconds(work)
+        rate = megabytes / median_seconds(work, ROUNDS)
         rates.setdefault(name, rate)
         print(f"  {name:22} {rate:8.1f} MB/s")
     print(f"  into fresh memory, compress at {rates['lzw12.compress'] / rates['library compress']:.2f} "
@@ -100,8 +90,8 @@ def main():
         for thread in threads:
             thread.join()
 
-    serial = median_seconds(one_thread)
-    parallel = median_seconds(four_threads)
+    serial = median_seconds(one_thread, ROUNDS)
+    parallel = median_seconds(four_threads, ROUNDS)
     print(f"four inputs compressed: one thread {serial * 1000:.0f} ms, four threads "
           f"{parallel * 1000:.0f} ms, {serial / parallel:.2f} times as fast")
 
