@@ -119,7 +119,7 @@ result finish_into(Codec& codec, std::span<std::byte> room, std::FILE* output, v
 
 // A fault already found stands; otherwise a change of the input is the fault.
 void check_unchanged(bool unchanged, verdict& fault) {
-  if (fault.where == verdict::side::none && !unchanged) {
+  if (fault.succeeded() && !unchanged) {
     fault = {verdict::side::input, 0, messages::REASON_INPUT_CHANGED};
   }
 }
@@ -203,7 +203,7 @@ verdict decompress_stream(const input_file& input, std::FILE* output, std::FILE*
   // A change of the input decides before the stream's own fault, which may be about bytes that
   // came with the change; a stream that stops at a fault is not read to its end.
   check_unchanged(stream_fault ? extent.unchanged() : extent.unchanged_after(taken), fault);
-  if (fault.where == verdict::side::none && stream_fault) {
+  if (fault.succeeded() && stream_fault) {
     fault = {verdict::side::stream, 0,
              done.outcome == result::no_code ? messages::REASON_NO_WHOLE_CODE
                                              : messages::REASON_NOT_A_STREAM};
