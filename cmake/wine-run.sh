@@ -16,4 +16,21 @@ if [ ! -f "$prefix/system.reg" ]; then
     [ -f "$prefix/system.reg" ] || "$wine" wineboot --init >/dev/null 2>&1 || true
   ) 9>"$prefix.lock"
 fi
-exec "$wine" "$@"
+# A client that meets the shared wineserver as it shuts down, with its last program gone, is
+# cut off before the program starts ("wine client error"): that start is tried again. A
+# terminal on standard error is wine's console, and is left to it as it is.
+if [ -t 2 ]; then
+  exec "$wine" "$@"
+fi
+errors=$(mktemp)
+trap 'rm -f "$errors"' EXIT
+for _ in 1 2 3; do
+  status=0
+  "$wine" "$@" 2>"$errors" || status=$?
+  if [ "$status" -eq 0 ] || ! grep -q '^wine client error' "$errors"; then
+    break
+  fi
+  sleep 1
+done
+cat "$errors" >&2
+exit "$status"
