@@ -392,8 +392,9 @@ PYBIND11_MODULE(_lzw12, module) {
   // Signatures, checks and documentation are the package's (lzw12/_codec.py).
   module.def("compress", &compress);
   module.def("decompress", &decompress);
-  module.def("ends_with_reset",
-             [](const py::object& data) { return lzw12::ends_with_reset(byte_view(data).bytes()); });
+  module.def("ends_with_reset", [](const py::object& data) {
+    return lzw12::ends_with_reset(byte_view(data).bytes());
+  });
   py::class_<compressor>(module, "Compressor")
       .def(py::init<>())
       .def("compress", &compressor::compress)
