@@ -13,7 +13,7 @@ points (split_points) cut it into parts that decode apart: lzw12.dask reads them
 
 from ._codec import Compressor, Decompressor, Error, compress, decompress
 from ._file import LZW12File, open
-from ._fsspec import register_when_imported
+from ._file_systems import register_when_imported
 from ._lzw12 import __version__
 from ._split import SPLIT_BYTES, split_points
 

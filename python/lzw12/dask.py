@@ -13,7 +13,7 @@ function here is called, not before.
 import io
 
 from ._codec import Decompressor, Error, decompress
-from ._fsspec import NAME
+from ._file_systems import NAME
 from ._split import split_points
 
 # Compressed bytes decoded at a time past a part's end while its last record is looked for.

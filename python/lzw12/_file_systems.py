@@ -35,8 +35,8 @@ class _RegisteringLoader(importlib.abc.Loader):
     def __init__(self, loader):
         self._loader = loader
 
-    def create_module(self, spec):
-        return self._loader.create_module(spec)
+    def create_module(self, module_spec):
+        return self._loader.create_module(module_spec)
 
     def exec_module(self, module):
         self._loader.exec_module(module)
@@ -50,10 +50,10 @@ class _WhenImported(importlib.abc.MetaPathFinder):
         if fullname != _COMPRESSIONS:
             return None
         sys.meta_path.remove(self)
-        spec = importlib.util.find_spec(fullname)
-        if spec is not None and spec.loader is not None:
-            spec.loader = _RegisteringLoader(spec.loader)
-        return spec
+        module_spec = importlib.util.find_spec(fullname)
+        if module_spec is not None and module_spec.loader is not None:
+            module_spec.loader = _RegisteringLoader(module_spec.loader)
+        return module_spec
 
 
 def register_when_imported():
