@@ -57,10 +57,10 @@ def _every(every):
 def _nearest_point(stream, target, low, reach):
     """The split point nearest to `target`, above `low` and at most `reach` bytes from it; of
     two as near, the earlier."""
-    below = target // SPLIT_BYTES * SPLIT_BYTES
+    below = min(target, stream.size - _CODE_BYTES) // SPLIT_BYTES * SPLIT_BYTES
     above = max(below, low) // SPLIT_BYTES * SPLIT_BYTES + SPLIT_BYTES
     while True:
-        below_open = low < below <= stream.size - _CODE_BYTES and target - below <= reach
+        below_open = below > low and target - below <= reach
         above_open = above <= stream.size - _CODE_BYTES and above - target <= reach
         if below_open and (not above_open or target - below <= above - target):
             if stream.is_point(below):
