@@ -1,5 +1,5 @@
-// The index's slots and probing, and the matching's one entry, which runs the mode the encoder asks
-// for.
+// The index's slots and probing, and `extend`, the matching's one entry, which runs the mode
+// that the encoder asks for.
 #include "string_index.h"
 
 #include <algorithm>
