@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       testing::run_in_chunks(fuzzing::fresh_decoder(), &decoder::decompress, rest,
                              fuzzing::whole(rest), fuzzing::large_output());
   fuzzing::check(whole.outcome == result::ok || whole.outcome == result::malformed ||
-                     whole.outcome == result::no_code,
+                     whole.outcome == result::no_code || whole.outcome == result::bad_end,
                  "a verdict");
   // Each code stands for at most the longest string of the table.
   const std::size_t codes = rest.size() * CODES_PER_3_BYTES / 3;

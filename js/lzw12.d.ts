@@ -2,10 +2,12 @@
 /// <reference lib="esnext.disposable" />
 
 /** The library's status behind a failure. */
-export type Lzw12ErrorCode = 'LZW12_MALFORMED' | 'LZW12_NO_CODE' | 'LZW12_NO_MEMORY' | 'LZW12_BAD_CALL';
+export type Lzw12ErrorCode =
+  'LZW12_MALFORMED' | 'LZW12_NO_CODE' | 'LZW12_BAD_END' | 'LZW12_NO_MEMORY' | 'LZW12_BAD_CALL';
 
 /** A stream that no compressor writes (LZW12_MALFORMED), one without a whole code
- * (LZW12_NO_CODE), or memory that ran out (LZW12_NO_MEMORY). */
+ * (LZW12_NO_CODE), one that ends inside a code (LZW12_BAD_END), or memory that ran out
+ * (LZW12_NO_MEMORY). */
 export class Lzw12Error extends Error {
   readonly name: 'Lzw12Error';
   readonly code: Lzw12ErrorCode;

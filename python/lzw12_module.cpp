@@ -141,9 +141,14 @@ PyObject* error_type = nullptr; // NOLINT(*-avoid-non-const-global-variables)
 }
 
 const char* fault_of(lzw12::result outcome) {
-  return outcome == lzw12::result::no_code ? "no whole code in the stream"
-                                           : "not a stream of 12-bit LZW codes: a code that no "
-                                             "compressor writes there";
+  switch (outcome) {
+  case lzw12::result::no_code:
+    return "no whole code in the stream";
+  case lzw12::result::bad_end:
+    return "the stream ends inside a code: cut short, or with bytes added";
+  default:
+    return "not a stream of 12-bit LZW codes: a code that no compressor writes there";
+  }
 }
 
 // Decodes `input` with `decoder` into `output` from `filled` on, growing it as needed, up to
@@ -224,8 +229,7 @@ py::bytes decompress(const py::object& data) {
       }
     }
   }
-  // An empty stream is what an empty input compresses to.
-  if (outcome != lzw12::result::ok && !input.bytes().empty()) {
+  if (outcome != lzw12::result::ok) {
     raise_error(fault_of(outcome), output.take(filled));
   }
   return output.take(filled);
@@ -305,7 +309,6 @@ public:
           pending_.insert(pending_.end(), source.begin(), source.end());
           source = pending_;
         }
-        given_ = given_ || !source.empty();
         const std::size_t limit = max_length < 0 ? SIZE_MAX : static_cast<std::size_t>(max_length);
         std::size_t consumed = 0;
         outcome = decode_into(decoder_, source, output, filled, limit, consumed);
@@ -350,7 +353,7 @@ public:
         }
       }
     }
-    if (outcome != lzw12::result::ok && given_) {
+    if (outcome != lzw12::result::ok) {
       raise_error(fault_of(outcome), as_bytes(output, filled));
     }
     return as_bytes(output, filled);
@@ -367,7 +370,6 @@ private:
   std::mutex lock_;
   bool needs_input_ = true;
   bool flushed_ = false;
-  bool given_ = false; // any input at all: an empty stream decodes to nothing
 };
 
 } // namespace

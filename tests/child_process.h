@@ -46,10 +46,12 @@ enum class child_rights { as_test, by_permissions };
 
 // Starts the program and returns its process id, for tests that signal it or feed it
 // themselves. Descriptors the test opens should be close-on-exec, so that only the ones
-// handed over reach the child. The child starts with the default action for SIGPIPE.
+// handed over reach the child. The child starts with the default action for SIGPIPE. Where
+// `largest_file` is not 0, a write that would take a file past that many bytes fails (EFBIG,
+// with SIGXFSZ ignored), as on a disk that is full there.
 pid_t start_program(const std::string& directory, const std::vector<std::string>& arguments,
                     const child_descriptors& descriptors,
-                    child_rights rights = child_rights::as_test);
+                    child_rights rights = child_rights::as_test, std::uint64_t largest_file = 0);
 
 // The child's wait status, once it has ended.
 int wait_for(pid_t child);

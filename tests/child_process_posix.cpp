@@ -4,6 +4,7 @@
 #include <linux/capability.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,7 +30,8 @@ std::vector<std::string> program_command() {
 }
 
 pid_t start_program(const std::string& directory, const std::vector<std::string>& arguments,
-                    const child_descriptors& descriptors, child_rights rights) {
+                    const child_descriptors& descriptors, child_rights rights,
+                    std::uint64_t largest_file) {
   // Everything the child needs is made before fork: a test may run threads, and the child
   // may then call nothing that allocates.
   std::vector<std::string> command = program_command();
@@ -51,6 +53,11 @@ pid_t start_program(const std::string& directory, const std::vector<std::string>
       }
     }
     signal(SIGPIPE, SIG_DFL);
+    if (largest_file > 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{largest_file, largest_file};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
     if (rights == child_rights::by_permissions) {
       // Dropped from what the program is given as it starts; nothing where they were not held.
       prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);

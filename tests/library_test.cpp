@@ -181,16 +181,44 @@ TEST(c_binding, refuses_calls_after_finishing_and_stays_failed_after_a_fault) {
   EXPECT_EQ(lzw12_decoder_codes_counted(c.decoder), 1U);
 
   std::size_t written = 0;
-  EXPECT_EQ(lzw12_decompress_buffer(broken, 0, c.data.data(), c.data.size(), &written),
-            LZW12_NO_CODE);
   EXPECT_EQ(lzw12_compress_buffer(text, 12, c.data.data(), 8, &written), LZW12_OUTPUT_FULL);
   EXPECT_EQ(lzw12_compress_buffer(text, 12, c.data.data(), lzw12_compress_bound(12), &written),
             LZW12_OK);
   EXPECT_EQ(written, 9U);
 }
 
+// An empty stream is what an empty input compresses to: every form decodes it to nothing,
+// with success, as the command, Python and JavaScript do; one byte still holds no code.
+TEST(empty_stream, every_form_decodes_it_to_nothing) {
+  c_contexts c;
+  const unsigned char one_byte[] = {0x61};
+  lzw12_output room{c.data.data(), c.data.size(), 0};
+  EXPECT_EQ(lzw12_decompress_finish(c.decoder, &room), LZW12_OK) << "streaming, C";
+  EXPECT_EQ(room.pos, 0U);
+  lzw12_input nothing{nullptr, 0, 0};
+  ASSERT_EQ(lzw12_decoder_reset(c.decoder), LZW12_OK);
+  EXPECT_EQ(lzw12_decompress(c.decoder, &nothing, &room), LZW12_OK);
+  EXPECT_EQ(lzw12_decompress_finish(c.decoder, &room), LZW12_OK) << "streaming, nothing given";
+  EXPECT_EQ(lzw12_decoder_codes_counted(c.decoder), 0U);
+  std::size_t written = 1;
+  EXPECT_EQ(lzw12_decompress_buffer("", 0, c.data.data(), c.data.size(), &written), LZW12_OK);
+  EXPECT_EQ(written, 0U);
+  EXPECT_EQ(lzw12_decompress_buffer(nullptr, 0, nullptr, 0, &written), LZW12_OK)
+      << "into no room at all";
+  EXPECT_EQ(lzw12_decompress_buffer(one_byte, 1, c.data.data(), c.data.size(), &written),
+            LZW12_NO_CODE);
+
+  decoder streaming;
+  EXPECT_EQ(streaming.finish({}).outcome, result::ok) << "streaming, C++";
+  std::vector<std::byte> output{std::byte{1}};
+  EXPECT_EQ(decompress({}, output), result::ok) << "one-shot, C++";
+  EXPECT_TRUE(output.empty());
+  EXPECT_EQ(decompress(std::as_bytes(std::span(one_byte)), output), result::no_code);
+}
+
 TEST(c_binding, names_its_statuses_and_version) {
   EXPECT_STREQ(lzw12_status_name(LZW12_MALFORMED), "LZW12_MALFORMED");
+  EXPECT_STREQ(lzw12_status_name(LZW12_BAD_END), "LZW12_BAD_END");
   EXPECT_STREQ(lzw12_status_name(static_cast<lzw12_status>(42)), "LZW12_UNKNOWN");
   EXPECT_EQ(lzw12_version_number(), static_cast<unsigned>(LZW12_VERSION_NUMBER));
   EXPECT_EQ(version_number(), lzw12_version_number());
@@ -317,9 +345,7 @@ TEST(one_shot, long_strings_decode_as_the_model_whatever_ends_them) {
       const model_decoding model = model_decompress(packed);
       const chunked_run once = decompress_at_once(packed);
       EXPECT_TRUE(once.output == model.output) << i << ", cut " << cut;
-      EXPECT_EQ(once.outcome,
-                model.verdict == model_verdict::decoded ? result::ok : result::malformed)
-          << i << ", cut " << cut;
+      EXPECT_EQ(once.outcome, verdict_of(model.verdict)) << i << ", cut " << cut;
     }
   }
 }

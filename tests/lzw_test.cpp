@@ -122,7 +122,8 @@ std::vector<code> full_block_then(code last) {
 INSTANTIATE_TEST_SUITE_P(
     codes, decoder_streams,
     ::testing::Values(
-        stream_case{"no_code_at_all", {}, result::no_code, ""},
+        // What an empty input compresses to.
+        stream_case{"no_code_at_all", {}, result::ok, ""},
         // The first code of a stream must be a single byte.
         stream_case{"starts_with_an_entry", {256}, result::malformed, ""},
         stream_case{"starts_with_reset", {RESET_CODE}, result::malformed, ""},
@@ -140,18 +141,43 @@ INSTANTIATE_TEST_SUITE_P(
         stream_case{"ends_after_reset", {'a', RESET_CODE}, result::ok, "a"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(faults, a_stream_cut_anywhere_gives_a_prefix_of_the_input) {
-  // Long enough to cross a block boundary, so some cuts fall around RESET_CODE.
+// Ends that no compressor writes: a cut at every offset of a stream that crosses a block end,
+// a byte added after an even or an odd number of codes, padding bits set. The library gives
+// the model's verdict and bytes, every whole code decoded first, in one piece and byte by byte.
+TEST(faults, an_end_that_no_compressor_writes_is_its_own_fault) {
   const bytes plain = random_bytes(6000, 11);
   const bytes packed = compress_at_once(plain).output;
+  std::vector<std::pair<std::string, bytes>> streams;
   for (std::size_t cut = 0; cut <= packed.size(); ++cut) {
-    const chunked_run run = decompress_at_once(
-        bytes(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(cut)));
-    // Up to one byte holds no whole code.
-    ASSERT_EQ(run.outcome, cut <= 1 ? result::no_code : result::ok) << "cut at " << cut;
-    ASSERT_LE(run.output.size(), plain.size());
-    ASSERT_TRUE(std::equal(run.output.begin(), run.output.end(), plain.begin()))
-        << "cut at " << cut;
+    streams.emplace_back("cut at " + std::to_string(cut),
+                         bytes(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(cut)));
+  }
+  const bytes even = pack_codes({'a', 'b'});
+  const bytes odd = pack_codes({'a'});
+  streams.emplace_back("a line break after an even number of codes", even);
+  streams.back().second.push_back('\n');
+  streams.emplace_back("an odd number of codes", odd);
+  streams.emplace_back("a byte after an odd number of codes", odd);
+  streams.back().second.push_back(0);
+  streams.emplace_back("padding set", bytes{0x61, 0xF0});
+  streams.emplace_back("one padding bit set", bytes{0x61, 0x10});
+  for (const auto& [name, stream] : streams) {
+    SCOPED_TRACE(name);
+    const model_decoding model = model_decompress(stream);
+    const std::size_t left_bits = stream.size() * 8 % CODE_BITS;
+    const bool as_written = left_bits == 0 || (left_bits == 4 && stream.back() < 0x10);
+    ASSERT_EQ(verdict_of(model.verdict), stream.size() == 1 ? result::no_code
+                                         : as_written      ? result::ok
+                                                           : result::bad_end);
+    for (const chunked_run& run :
+         {decompress_at_once(stream), decompress_in_chunks(stream, chunk_sizes({1}),
+                                                           chunk_sizes({1}))}) {
+      ASSERT_EQ(run.outcome, verdict_of(model.verdict));
+      ASSERT_EQ(run.output, model.output);
+    }
+    if (name.starts_with("cut")) {
+      ASSERT_TRUE(std::equal(model.output.begin(), model.output.end(), plain.begin()));
+    }
   }
 }
 

@@ -27,6 +27,7 @@
 #include <thread>
 
 #include "child_process.h"
+#include "chunking.h"
 #include "codec_support.h"
 #include "data_kinds.h"
 #include "file_support.h"
@@ -614,23 +615,69 @@ INSTANTIATE_TEST_SUITE_P(
                       changed_input_case{"stream_written_over", "-d", written_over}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A small file system of its own, where the test may mount one.
-TEST(failed_output, a_full_disk_leaves_no_output_and_says_why) {
+// A disk that fills as a run writes: a small file system of its own, where the test may mount
+// one, or a limit on the size of the files the run writes, which any machine allows.
+enum class full_disk { tmpfs, file_size_limit };
+
+using full_disk_case = std::tuple<full_disk, const char*, bool, std::size_t>;
+
+class disk_fills : public ::testing::TestWithParam<full_disk_case> {};
+
+// However the disk fills, in either direction, early or late, over a new name or an existing
+// file: the run fails and says why, the temporary goes, and the name keeps what it held.
+TEST_P(disk_fills, the_output_keeps_what_it_held_and_the_run_says_why) {
+  const auto [disk, operation, existing, room] = GetParam();
   const scratch_directory directory;
-  ASSERT_EQ(mkdir(directory.file("small").c_str(), 0700), 0);
-  if (mount("tmpfs", directory.file("small").c_str(), "tmpfs", 0, "size=64k") != 0) {
+  const std::string small = directory.file("small");
+  ASSERT_EQ(mkdir(small.c_str(), 0700), 0);
+  // Larger than the room either way: 4 MiB of random bytes, and the stream they compress to.
+  const bytes plain = random_bytes(std::size_t{4} << 20, 4);
+  const bool compressing = std::string(operation) == "-c";
+  write_file(directory.file("in"), as_text(compressing ? plain : compress_at_once(plain).output));
+  const std::string mount_options = "size=" + std::to_string(room + 4096);
+  if (disk == full_disk::tmpfs &&
+      mount("tmpfs", small.c_str(), "tmpfs", 0, mount_options.c_str()) != 0) {
     GTEST_SKIP() << "no tmpfs can be mounted here";
   }
-  write_file(directory.file("in"), as_text(random_bytes(std::size_t{1} << 20, 4)));
-  const child_run run =
-      run_with_output(directory, {"-c", "in", "small/out.lzw"}, "console", false, false);
-  const bool removed = !fs::exists(directory.file("small/out.lzw")) &&
-                       temporaries_in(directory.file("small")).empty();
-  umount(directory.file("small").c_str());
-  EXPECT_EQ(run.exit_status(), 1);
-  EXPECT_EQ(run.standard_error, "lzw12: small/out.lzw: No space left on device\n");
-  EXPECT_TRUE(removed);
+  if (existing) {
+    write_file(small + "/out", OLD);
+  }
+  pipe_ends errors;
+  const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const pid_t child =
+      start_program(directory.path(), {operation, "in", "small/out"},
+                    {STDIN_FILENO, nowhere, errors.write}, child_rights::as_test,
+                    disk == full_disk::file_size_limit ? room : 0);
+  close(nowhere);
+  errors.close_write();
+  const std::string reasons = all_from(errors.read);
+  const int wait_status = wait_for(child);
+  const std::optional<std::string> left = read_file(small + "/out");
+  const std::vector<std::string> temporaries = temporaries_in(small);
+  if (disk == full_disk::tmpfs) {
+    umount(small.c_str());
+  }
+  EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 1);
+  EXPECT_EQ(reasons, disk == full_disk::tmpfs ? "lzw12: small/out: No space left on device\n"
+                                              : "lzw12: small/out: File too large\n");
+  EXPECT_EQ(left, existing ? std::optional<std::string>(OLD) : std::nullopt);
+  EXPECT_TRUE(temporaries.empty());
 }
+
+std::string disk_case_name(const full_disk_case& c) {
+  const auto& [disk, operation, existing, room] = c;
+  return std::string(disk == full_disk::tmpfs ? "tmpfs_" : "file_size_limit_") +
+         (std::string(operation) == "-c" ? "compress_" : "decompress_") +
+         (existing ? "over_a_file_" : "new_name_") + (room < (std::size_t{1} << 20) ? "early" : "late");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    failed_output, disk_fills,
+    ::testing::Combine(::testing::Values(full_disk::tmpfs, full_disk::file_size_limit),
+                       ::testing::Values("-c", "-d"), ::testing::Bool(),
+                       // At the first write, or after many.
+                       ::testing::Values(std::size_t{64} << 10, std::size_t{3} << 20)),
+    [](const auto& info) { return disk_case_name(info.param); });
 
 // `lzw12 <operation> /dev/stdin /dev/full`, reading what the test writes to `input`, its
 // console text discarded.

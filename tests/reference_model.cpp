@@ -142,9 +142,13 @@ model_decoding model_decompress(const bytes& stream) {
   }
   model_decoding decoding;
   if (codes.empty()) {
-    decoding.verdict = model_verdict::no_code;
+    decoding.verdict = stream.empty() ? model_verdict::decoded : model_verdict::no_code;
     return decoding;
   }
+  // What a writer leaves after the last whole code: nothing, or four zero bits.
+  const std::size_t left_bits = stream.size() * 8 - codes.size() * CODE_BITS;
+  const bool ends_as_written = left_bits == 0 || (left_bits == 4 && stream.back() >> 4 == 0);
+  decoding.verdict = ends_as_written ? model_verdict::decoded : model_verdict::bad_end;
   // The longest prefix of codes that follows the rules, then the model decoder on it.
   code next_code = FIRST_NEW_CODE;
   bool starting = true;

@@ -23,7 +23,7 @@ bytes model_pack(const std::vector<code>& codes);
 // Decodes a well-formed code sequence.
 bytes model_decode(const std::vector<code>& codes);
 
-enum class model_verdict { decoded, malformed, no_code };
+enum class model_verdict { decoded, malformed, no_code, bad_end };
 
 struct model_decoding {
   bytes output; // what decoded before the end or the fault
@@ -31,7 +31,8 @@ struct model_decoding {
 };
 
 // Decodes any bytes as a compressed stream, code by code, up to the first code that no
-// compressor would write there.
+// compressor would write there; a stream whose codes are sound but whose end no compressor
+// writes (a cut inside a code, padding bits set) is bad_end, with all its codes decoded.
 model_decoding model_decompress(const bytes& stream);
 
 } // namespace lzw12::testing

@@ -3,7 +3,7 @@
 // or cut streams with what the model decodes of them and its verdict.
 // Usage: lzw12_stream_samples DIRECTORY
 // Files: KIND-SIZE.in and KIND-SIZE.lzw; damaged-N.lzw, damaged-N.out and damaged-N.verdict
-// ("decoded", "malformed" or "no_code").
+// ("decoded", "malformed", "no_code" or "bad_end").
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -32,6 +32,8 @@ const char* name_of(lzw12::testing::model_verdict verdict) {
     return "malformed";
   case lzw12::testing::model_verdict::no_code:
     return "no_code";
+  case lzw12::testing::model_verdict::bad_end:
+    return "bad_end";
   }
   return "";
 }
@@ -84,8 +86,10 @@ int main(int argc, char** argv) {
       write_damaged(damaged);
     }
   }
-  // The smallest ones: nothing, one byte (no whole code), a fault in the first code.
-  for (const bytes& damaged : {bytes{}, bytes{0x61}, bytes{0x00, 0x11, 0x00}}) {
+  // The smallest ones: nothing, one byte (no whole code), a fault in the first code, a line
+  // break after two codes, padding bits set.
+  for (const bytes& damaged : {bytes{}, bytes{0x61}, bytes{0x00, 0x11, 0x00},
+                               bytes{0x61, 0x20, 0x06, 0x0A}, bytes{0x61, 0xF0}}) {
     write_damaged(damaged);
   }
   return 0;

@@ -75,12 +75,10 @@ result verdict_of(model_verdict verdict) {
     return result::malformed;
   case model_verdict::no_code:
     return result::no_code;
+  case model_verdict::bad_end:
+    return result::bad_end;
   }
   return result::bad_call;
-}
-
-result verdict_for(const bytes& input) {
-  return input.empty() ? result::no_code : result::ok;
 }
 
 chunk_sizes random_chunking(generator64& random) {
@@ -113,7 +111,7 @@ std::string verifier::one_shot_against_model(const bytes& input, bytes& stream) 
   found.expect(packed_at_once.outcome == result::ok && packed_at_once.output == stream,
                "one-shot compress");
   const chunked_run unpacked = decompress_at_once(stream);
-  found.expect(unpacked.outcome == verdict_for(input) && unpacked.output == input,
+  found.expect(unpacked.outcome == result::ok && unpacked.output == input,
                "one-shot decompress");
   return std::move(found).text();
 }
@@ -137,7 +135,7 @@ std::string verifier::chunked_against(const bytes& input, const bytes& stream,
   decoder_.reset();
   const chunked_run restored = run_in_chunks(decoder_, &decoder::decompress, stream,
                                              std::move(input_chunks), std::move(output_chunks));
-  found.expect(restored.outcome == verdict_for(input) && restored.output == input,
+  found.expect(restored.outcome == result::ok && restored.output == input,
                "chunked decompress with a reused decoder");
   previous_ = input;
   previous_stream_ = stream;

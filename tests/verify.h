@@ -22,8 +22,6 @@ namespace lzw12::testing {
 
 // The library's outcome for the model's verdict.
 result verdict_of(model_verdict verdict);
-// The outcome of decoding the stream of `input`: an empty stream holds no code.
-result verdict_for(const bytes& input);
 
 // One to four sizes taken in turn: single bytes, a few, hundreds to thousands, or large.
 chunk_sizes random_chunking(generator64& random);

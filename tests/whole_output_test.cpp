@@ -298,23 +298,44 @@ TEST(finished_run, writes_in_place_where_no_rename_can_replace_the_file) {
   }
 }
 
-// A run that fails keeps an existing output's old bytes, where it once cut them to nothing; a
-// decompression that meets a fault still puts what decoded before it in place, for salvage.
+// A run that fails keeps an existing output's old bytes, where it once cut them to nothing. A
+// decompression that meets a fault puts what decoded before it in place where the name held
+// nothing, for salvage; over a file, the file keeps its old bytes and the reason says so.
 TEST(failed_run, keeps_the_old_bytes_or_puts_the_salvage_in_place) {
   struct failing {
     const char* operation;
     const char* input;
+    bool existing;
     std::optional<std::string> left;
+    std::string reasons;
   };
   const scratch_directory directory;
   fs::create_directory(directory.file("dir"));
-  // "ab", then a code that is no entry yet.
+  // "ab", then a code that is no entry yet; then one that breaks the stream at its start.
   write_file(directory.file("faulty"), as_text(pack_codes({'a', 'b', 0x300, 'c'})));
+  write_file(directory.file("broken"), as_text(pack_codes({RESET_CODE})));
+  const std::string not_a_stream = "not a stream of 12-bit LZW codes";
   for (const failing& run :
-       {failing{"-c", "dir", OLD}, failing{"-d", "dir", OLD}, failing{"-d", "faulty", "ab"}}) {
-    SCOPED_TRACE(std::string(run.operation) + " " + run.input);
-    write_file(directory.file("out"), OLD);
-    EXPECT_EQ(run_to_end(directory, {run.operation, run.input, "out"}), 1);
+       {failing{"-c", "dir", true, OLD, "lzw12: dir: Is a directory\n"},
+        failing{"-d", "dir", true, OLD, "lzw12: dir: Is a directory\n"},
+        failing{"-d", "faulty", true, OLD,
+                "lzw12: faulty: " + not_a_stream +
+                    "; out keeps its old bytes (decompress into a new name to salvage the 2 "
+                    "bytes decoded before the fault)\n"},
+        failing{"-d", "broken", true, OLD,
+                "lzw12: broken: " + not_a_stream + "; out keeps its old bytes\n"},
+        failing{"-d", "faulty", false, "ab", "lzw12: faulty: " + not_a_stream + "\n"}}) {
+    SCOPED_TRACE(std::string(run.operation) + " " + run.input + (run.existing ? " over" : ""));
+    fs::remove(directory.file("out"));
+    if (run.existing) {
+      write_file(directory.file("out"), OLD);
+    }
+    const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const child_run done = run_with_streams(directory.path(), {run.operation, run.input, "out"},
+                                            STDIN_FILENO, nowhere);
+    close(nowhere);
+    EXPECT_EQ(done.exit_status(), 1);
+    EXPECT_EQ(done.standard_error, run.reasons);
     EXPECT_EQ(read_file(directory.file("out")), run.left);
     EXPECT_TRUE(temporaries_in(directory.path()).empty());
   }

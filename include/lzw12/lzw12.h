@@ -73,10 +73,13 @@ typedef enum lzw12_status {
                             above the next free entry, or a code but 4095 on a full table.
                             The bytes decoded before the fault are given out first; then
                             the decoder stays failed */
-  LZW12_NO_CODE = -2,    /* finishing a decoder: the stream held no whole code (it was
-                            empty or one byte long) */
+  LZW12_NO_CODE = -2,    /* finishing a decoder: the stream was one byte, no whole code */
   LZW12_BAD_CALL = -3,   /* see Safety above */
-  LZW12_NO_MEMORY = -4   /* a one-shot call could not allocate its context */
+  LZW12_NO_MEMORY = -4,  /* a one-shot call could not allocate its context */
+  LZW12_BAD_END = -5     /* finishing a decoder: the stream ends where no compressor ends
+                            one, so it was cut inside a code or has bytes added: its length
+                            is 3k + 1 bytes, or the four padding bits of its last byte are
+                            not zero. Every whole code has been decoded and given out first */
 } lzw12_status;
 
 /* LZW12_VERSION_NUMBER of the library that is running. */
@@ -124,9 +127,10 @@ LZW12_API lzw12_status lzw12_compress_finish(lzw12_encoder* encoder, lzw12_outpu
  * LZW12_MALFORMED once a fault is reached and the bytes before it are out. */
 LZW12_API lzw12_status lzw12_decompress(lzw12_decoder* decoder, lzw12_input* input,
                                         lzw12_output* output);
-/* The input has ended (an incomplete last code is dropped): gives out the rest.
- * LZW12_OUTPUT_FULL until everything is out, then LZW12_OK, LZW12_NO_CODE for a stream
- * without a whole code, or LZW12_MALFORMED; after that only a reset is accepted. */
+/* The input has ended: gives out the rest. LZW12_OUTPUT_FULL until everything is out, then
+ * LZW12_OK (an empty stream is what an empty input compresses to), LZW12_MALFORMED,
+ * LZW12_NO_CODE for a one-byte stream, or LZW12_BAD_END for an end cut inside a code; after
+ * that only a reset is accepted. */
 LZW12_API lzw12_status lzw12_decompress_finish(lzw12_decoder* decoder, lzw12_output* output);
 
 /* Input bytes the encoder has taken since it was created or reset. */
@@ -151,8 +155,8 @@ LZW12_API size_t lzw12_compress_bound(size_t size);
 LZW12_API lzw12_status lzw12_compress_buffer(const void* source, size_t size, void* destination,
                                              size_t capacity, size_t* written);
 /* Decodes all of `source` into `destination`; `*written` is set to the bytes stored, which
- * for LZW12_MALFORMED are those decoded before the fault, and for LZW12_OUTPUT_FULL those
- * that fitted. */
+ * for LZW12_MALFORMED and LZW12_BAD_END are those decoded before the fault, and for
+ * LZW12_OUTPUT_FULL those that fitted. An empty source decodes to nothing, with LZW12_OK. */
 LZW12_API lzw12_status lzw12_decompress_buffer(const void* source, size_t size, void* destination,
                                                size_t capacity, size_t* written);
 
@@ -162,7 +166,7 @@ LZW12_API lzw12_status lzw12_decompress_buffer(const void* source, size_t size, 
  * shows the first). Where the bytes before a point of a stream hold an
  * even number of codes, the last of them 4095, and a decoder takes them all without a fault,
  * a new decoder given the rest gives the same output and outcome as that decoder would, but
- * for LZW12_NO_CODE where the rest holds no whole code (that decoder ends with LZW12_OK); its
+ * for LZW12_NO_CODE where the rest is a single byte (that decoder ends with LZW12_BAD_END); its
  * codes_counted is less by the codes before the point (two for every three bytes). So the
  * parts of a stream between split points can be decoded apart and their output joined. The
  * compressor's streams have one every LZW12_SPLIT_BYTES bytes (two full tables), up to the

@@ -32,6 +32,7 @@ enum class result : int {
   no_code = LZW12_NO_CODE,
   bad_call = LZW12_BAD_CALL,
   no_memory = LZW12_NO_MEMORY,
+  bad_end = LZW12_BAD_END,
 };
 
 [[nodiscard]] constexpr bool failed(result outcome) {
@@ -81,8 +82,9 @@ public:
   // Takes what it can of `input` and writes what it can to `output`; result::malformed once
   // a fault is reached and the bytes decoded before it are out, and from then on.
   [[nodiscard]] step decompress(std::span<const std::byte> input, std::span<std::byte> output);
-  // The input has ended (an incomplete last code is dropped): result::output_full until
-  // everything is out, then result::ok, result::no_code or result::malformed.
+  // The input has ended: result::output_full until everything is out, then result::ok (for
+  // an empty stream too), result::malformed, result::no_code (one byte) or result::bad_end
+  // (an end cut inside a code, or with bytes added: see LZW12_BAD_END).
   [[nodiscard]] step finish(std::span<std::byte> output);
   // Starts a new stream.
   void reset();
@@ -96,9 +98,10 @@ private:
 };
 
 // One-shot forms: all of `input` into `output`, which is replaced only once the work is done,
-// so `input` may be `output`'s own bytes. For result::malformed and result::no_code, `output`
-// holds what decoded before the fault. compress gives result::output_full, and leaves
-// `output` as it was, for an input whose compress_bound is 0.
+// so `input` may be `output`'s own bytes. For result::malformed and result::bad_end, `output`
+// holds what decoded before the fault; an empty input gives an empty output and result::ok.
+// compress gives result::output_full, and leaves `output` as it was, for an input whose
+// compress_bound is 0.
 [[nodiscard]] LZW12_API result compress(std::span<const std::byte> input,
                                         std::vector<std::byte>& output);
 [[nodiscard]] LZW12_API result decompress(std::span<const std::byte> input,
@@ -123,11 +126,10 @@ private:
 
 // Split points, as in lzw12.h, to decode one large stream on several threads or machines, or
 // to resume a decoding from the last point it passed: when this is true (an even number of
-// codes, the last
-// 4095) and a decoder takes `bytes` without a fault, a new decoder given the rest of the stream
-// gives the same output and outcome, but for no_code where the rest holds no whole code (ok
-// for the one decoder). The compressor's streams have such a point every split_bytes bytes,
-// up to their last table.
+// codes, the last 4095) and a decoder takes `bytes` without a fault, a new decoder given the
+// rest of the stream gives the same output and outcome, but for no_code where the rest is a
+// single byte (bad_end for the one decoder). The compressor's streams have such a point every
+// split_bytes bytes, up to their last table.
 inline constexpr std::size_t split_bytes = LZW12_SPLIT_BYTES;
 [[nodiscard]] LZW12_API bool ends_with_reset(std::span<const std::byte> bytes);
 

@@ -17,7 +17,6 @@ const RECORD_BYTES = 12;
 
 const OK = 0;
 const OUTPUT_FULL = 1;
-const NO_CODE = -2;
 const BAD_CALL = -3;
 // The codecs' own steps, out of the API's sight.
 const TAKE = Symbol('take');
@@ -29,10 +28,12 @@ const STATUS_NAMES = new Map([
   [-2, 'LZW12_NO_CODE'],
   [-3, 'LZW12_BAD_CALL'],
   [-4, 'LZW12_NO_MEMORY'],
+  [-5, 'LZW12_BAD_END'],
 ]);
 const FAULTS = new Map([
   ['LZW12_MALFORMED', 'not a stream of 12-bit LZW codes: a code that no compressor writes there'],
   ['LZW12_NO_CODE', 'no whole code in the stream'],
+  ['LZW12_BAD_END', 'the stream ends inside a code: cut short, or with bytes added'],
   ['LZW12_NO_MEMORY', 'out of memory'],
   ['LZW12_BAD_CALL', 'the codec was called wrongly'],
 ]);
@@ -42,7 +43,7 @@ export class Lzw12Error extends Error {
   constructor(code, partial = new Uint8Array(0)) {
     super(FAULTS.get(code) ?? code);
     this.name = 'Lzw12Error';
-    /** The library's status: LZW12_MALFORMED, LZW12_NO_CODE or LZW12_NO_MEMORY. */
+    /** The library's status: LZW12_MALFORMED, LZW12_NO_CODE, LZW12_BAD_END or LZW12_NO_MEMORY. */
     this.code = code;
     /** The bytes decoded before the fault. */
     this.partial = partial;
@@ -197,7 +198,6 @@ export function bind(wasm) {
   class Codec {
     #channel;
     #name;
-    #given = false;
     #failed = null;
 
     constructor(direction, name) {
@@ -233,7 +233,6 @@ export function bind(wasm) {
     [TAKE](chunk) {
       checkBytes(chunk, 'the chunk');
       const channel = this.#open();
-      this.#given ||= chunk.length > 0;
       const status = channel.feed(chunk);
       return this.#check(status, channel.takePieces());
     }
@@ -242,9 +241,7 @@ export function bind(wasm) {
     [END]() {
       const channel = this.#open();
       channel.ended = true;
-      const status = channel.finish();
-      // An empty stream is what an empty input compresses to.
-      return this.#check(status === NO_CODE && !this.#given ? OK : status, channel.takePieces());
+      return this.#check(channel.finish(), channel.takePieces());
     }
 
     /** The input has ended: the last bytes. The object takes nothing more after that. */

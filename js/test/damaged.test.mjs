@@ -8,7 +8,7 @@ import { test } from 'node:test';
 import * as lzw12 from '../lzw12.js';
 import { caught, chunksOf, drain, join, sample, SAMPLES, sampleStems, streamOf } from './support.mjs';
 
-const CODES = { malformed: 'LZW12_MALFORMED', no_code: 'LZW12_NO_CODE' };
+const CODES = { malformed: 'LZW12_MALFORMED', no_code: 'LZW12_NO_CODE', bad_end: 'LZW12_BAD_END' };
 const stems = sampleStems(/^damaged-.*\.lzw$/);
 
 test('there are damaged samples', () => {
@@ -18,8 +18,7 @@ test('there are damaged samples', () => {
 for (const stem of stems) {
   const stream = sample(`${stem}.lzw`);
   const expected = sample(`${stem}.out`);
-  // An empty stream is what an empty input compresses to: it decodes to nothing.
-  const verdict = stream.length === 0 ? 'decoded' : readFileSync(joinPath(SAMPLES, `${stem}.verdict`), 'utf8');
+  const verdict = readFileSync(joinPath(SAMPLES, `${stem}.verdict`), 'utf8');
 
   test(`${stem} (${verdict}, ${stream.length} bytes)`, async () => {
     // At once.

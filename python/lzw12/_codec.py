@@ -71,7 +71,7 @@ class Decompressor:
 
     def flush(self) -> bytes:
         """Ends the stream: returns what is left, and raises lzw12.Error if the stream is
-        malformed or holds bytes but no whole code.
+        malformed, holds bytes but no whole code, or ends inside a code.
         """
         return self._native.flush()
 

@@ -44,9 +44,11 @@ class LZW12File(io.BufferedIOBase):
     close() ends the stream; a file object given in is left open. Threads may share one file:
     each call is whole before the next begins.
 
-    A read never returns fewer bytes because the stream is damaged: the call that meets the
-    fault raises lzw12.Error, whose `partial` holds what that call decoded before it, and so
-    does every read after it.
+    A damaged stream is read up to its fault as an intact one would be: a read that the bytes
+    before the fault can serve returns them, the read that reaches the fault raises
+    lzw12.Error, whose `partial` holds what that read took before it, and every read after it
+    raises with nothing. tell() counts every byte handed out, `partial` included; seek(0)
+    starts over on a source that can go back.
     """
 
     def __init__(self, filename, mode="r"):
@@ -144,7 +146,8 @@ class LZW12File(io.BufferedIOBase):
             offset += self._position
         elif whence != io.SEEK_SET:
             raise ValueError(f"invalid whence: {whence!r}")
-        if offset < self._position:
+        # A fault is behind the bytes still to come, so only a new start gets past it.
+        if offset < self._position or (self._fault is not None and self._start is not None):
             if self._start is None:
                 raise io.UnsupportedOperation("the source cannot go back to the stream's start")
             self._fp.seek(self._start)
@@ -274,8 +277,8 @@ class LZW12File(io.BufferedIOBase):
     def _fill(self):
         """Makes at least one decoded byte wait in the buffer; False at the stream's end.
 
-        At a fault it raises lzw12.Error, whose `partial` holds the bytes decoded before it,
-        and from then on it raises the same fault with nothing decoded.
+        The bytes decoded before a fault wait in the buffer like any others; once they are
+        taken, it raises the fault, with nothing in `partial`.
         """
         while self._offset == len(self._buffer):
             if self._fault is not None:
@@ -295,9 +298,7 @@ class LZW12File(io.BufferedIOBase):
                 self._buffer = self._decompressor.decompress(raw, _KEEP_SIZE)
             except Error as fault:
                 self._fault = fault
-                self._buffer = b""
-                self._offset = 0
-                raise
+                self._buffer = fault.partial
             self._offset = 0
         return True
 

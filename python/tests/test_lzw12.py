@@ -14,7 +14,7 @@ import tracemalloc
 import pytest
 
 import lzw12
-from streams import pack
+from streams import pack, unpack
 
 PROGRAM = os.environ.get("LZW12_PROGRAM")
 DATA = pathlib.Path(__file__).resolve().parents[2] / "tests" / "data"
@@ -118,6 +118,25 @@ def test_a_malformed_stream_raises_with_what_decoded_before():
     with pytest.raises(lzw12.Error, match="no whole code"):
         one_byte.flush()
     assert lzw12.Decompressor().flush() == b""  # an empty stream
+    assert lzw12.decompress(b"") == b""
+
+
+# An end that no compressor writes: after an even number of codes a byte more, or padding bits
+# set after an odd number; every whole code is decoded first, and `partial` holds them.
+@pytest.mark.parametrize("stream", [pack([97, 98]) + b"\n", b"\x61\xf0", pack([97, 98])[:2]])
+def test_an_end_cut_inside_a_code_raises_with_every_whole_code(stream):
+    whole_codes = bytes(code for code in unpack(stream))
+    with pytest.raises(lzw12.Error, match="ends inside a code") as caught:
+        lzw12.decompress(stream)
+    assert caught.value.partial == whole_codes
+    decompressor = lzw12.Decompressor()
+    assert decompressor.decompress(stream) == whole_codes
+    with pytest.raises(lzw12.Error, match="ends inside a code") as caught:
+        decompressor.flush()
+    with lzw12.LZW12File(io.BytesIO(stream)) as f:
+        assert f.read(len(whole_codes)) == whole_codes
+        with pytest.raises(lzw12.Error, match="ends inside a code"):
+            f.read()
 
 
 def test_errors_of_use():
@@ -269,28 +288,50 @@ def damaged(where):
     return bytes(stream), fault.value.partial
 
 
-# The call that meets a fault raises, and its `partial` completes what the calls before it
-# returned; no call returns less because of the fault, and every call after it raises.
+def served_before(pieces, length):
+    """The pieces an intact stream gives that end within its first `length` bytes."""
+    served, total = [], 0
+    for piece in pieces:
+        total += len(piece)
+        if total > length:
+            break
+        served.append(piece)
+    return served
+
+
+# A damaged stream reads as an intact one up to its fault: every call that the bytes before it
+# can serve returns what it would return, the one that reaches it raises with the rest in its
+# `partial`, and every call after that raises with nothing. tell() counts all that was handed
+# out, and seek(0) starts over.
 @pytest.mark.parametrize("size", [4096, 1 << 20])
 @pytest.mark.parametrize("path", READ_PATHS)
 @pytest.mark.parametrize("where", DAMAGE)
-def test_a_file_raises_at_a_fault_with_what_decoded_before_it(where, path, size):
+def test_a_file_serves_what_decoded_before_a_fault_then_raises(where, path, size):
     stream, before_fault = damaged(where)
     assert len(before_fault) < len(NUMBERED_LINES)
+    with lzw12.LZW12File(io.BytesIO(lzw12.compress(NUMBERED_LINES))) as intact:
+        intact_pieces = list(READ_PATHS[path](intact, size))
     with lzw12.LZW12File(io.BytesIO(stream)) as f:
         pieces = []
         with pytest.raises(lzw12.Error, match="not a stream") as fault:
             for piece in READ_PATHS[path](f, size):
                 pieces.append(piece)
         assert b"".join(pieces) + fault.value.partial == before_fault
+        if path in ("read1", "peek"):  # pieces as the buffer holds them, the last one included
+            assert fault.value.partial == b""
+        else:
+            assert pieces == served_before(intact_pieces, len(before_fault))
+        assert f.tell() == len(before_fault)
         for then in (f.read, f.readline, f.read1, f.peek):
             with pytest.raises(lzw12.Error) as again:
                 then()
             assert again.value.partial == b""
+        assert f.seek(0) == 0 and f.tell() == 0
+        assert f.read(len(before_fault)) == before_fault
 
 
 @pytest.mark.parametrize("where", DAMAGE)
-def test_a_text_file_raises_at_a_fault(where):
+def test_a_text_file_gives_the_lines_before_a_fault(where):
     stream, before_fault = damaged(where)
     with lzw12.open(io.BytesIO(stream), "rt", encoding="ascii") as f:
         with pytest.raises(lzw12.Error):
@@ -299,8 +340,8 @@ def test_a_text_file_raises_at_a_fault(where):
     with lzw12.open(io.BytesIO(stream), "rt", encoding="ascii") as f:
         with pytest.raises(lzw12.Error):
             lines.extend(f)
-    assert before_fault.startswith("".join(lines).encode())
-    assert all(line.endswith("\n") for line in lines)
+    assert "".join(lines).encode() == before_fault[: before_fault.rfind(b"\n") + 1]
+    assert len(lines) > 0 or b"\n" not in before_fault
 
 
 def test_threads_sharing_a_file_read_each_piece_once(tmp_path):

@@ -170,6 +170,8 @@ const char* lzw12_status_name(lzw12_status status) {
     return "LZW12_BAD_CALL";
   case LZW12_NO_MEMORY:
     return "LZW12_NO_MEMORY";
+  case LZW12_BAD_END:
+    return "LZW12_BAD_END";
   }
   return "LZW12_UNKNOWN";
 }

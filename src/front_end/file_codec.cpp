@@ -117,6 +117,18 @@ result finish_into(Codec& codec, std::span<std::byte> room, std::FILE* output, v
   return done.outcome;
 }
 
+// Why the decoder stopped at a fault of the stream.
+const char* reason_for(result outcome) {
+  switch (outcome) {
+  case result::no_code:
+    return messages::REASON_NO_WHOLE_CODE;
+  case result::bad_end:
+    return messages::REASON_BAD_END;
+  default:
+    return messages::REASON_NOT_A_STREAM;
+  }
+}
+
 // A fault already found stands; otherwise a change of the input is the fault.
 void check_unchanged(bool unchanged, verdict& fault) {
   if (fault.succeeded() && !unchanged) {
@@ -197,16 +209,12 @@ verdict decompress_stream(const input_file& input, std::FILE* output, std::FILE*
   if (written) {
     flush(output, fault);
   }
-  // An empty stream is what an empty input compresses to.
-  const bool empty_stream = done.outcome == result::no_code && taken == 0;
-  const bool stream_fault = done.outcome != result::ok && !empty_stream;
+  const bool stream_fault = done.outcome != result::ok;
   // A change of the input decides before the stream's own fault, which may be about bytes that
   // came with the change; a stream that stops at a fault is not read to its end.
   check_unchanged(stream_fault ? extent.unchanged() : extent.unchanged_after(taken), fault);
   if (fault.succeeded() && stream_fault) {
-    fault = {verdict::side::stream, 0,
-             done.outcome == result::no_code ? messages::REASON_NO_WHOLE_CODE
-                                             : messages::REASON_NOT_A_STREAM};
+    fault = {verdict::side::stream, 0, reason_for(done.outcome)};
   }
   return work.fault;
 }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -168,14 +169,34 @@ verdict run_operation(operation_kind asked, const input_file& input, opened_outp
   return why;
 }
 
+// Why a run failed, for standard error; a stream's fault over a file that keeps its old bytes
+// says so, and how to get the `salvaged` bytes decoded before the fault.
+std::string reason_of(const run_settings& settings, const verdict& why, bool old_bytes_kept,
+                      std::uint64_t salvaged) {
+  std::string reason = why.problem != nullptr ? why.problem : std::strerror(why.error);
+  if (old_bytes_kept) {
+    reason += "; " + settings.output_name + messages::REASON_OLD_BYTES_KEPT;
+    if (salvaged > 0) {
+      reason += messages::REASON_SALVAGE_BEFORE + std::to_string(salvaged) +
+                messages::REASON_SALVAGE_AFTER;
+    }
+  }
+  return reason;
+}
+
 // Takes back or keeps the output, says why a run failed and prints its outcome line. An
 // output that cannot be put in place fails a run that went well.
 int report(const run_settings& settings, const consoles& console, const output_claim& claim,
            verdict why) {
   const bool compressing = settings.operation == operation_kind::compress;
-  // A failed decompression keeps what decoded before a fault of the stream or of the output,
-  // for salvage; an input that could not be read whole leaves nothing.
-  bool kept = why.succeeded() || (!compressing && why.where != verdict::side::input);
+  // Only a fault of the stream leaves bytes worth keeping, those decoded before it, and only
+  // where the name held no file: over one, the old bytes are worth more. A failed output and
+  // an input that could not be read whole leave nothing.
+  const bool salvage = why.where == verdict::side::stream;
+  const bool old_bytes_kept = salvage && claim.replacing;
+  bool kept = why.succeeded() || (salvage && !old_bytes_kept);
+  const std::optional<platform::file_status> written =
+      old_bytes_kept ? platform::status_of(claim.descriptor) : std::nullopt;
   if (kept && !put_in_place(claim)) {
     if (why.succeeded()) {
       why = {verdict::side::output, errno, nullptr};
@@ -191,7 +212,8 @@ int report(const run_settings& settings, const consoles& console, const output_c
   if (!ok) {
     const std::string& name =
         why.where == verdict::side::output ? settings.output_name : settings.input_name;
-    explain(console, name.c_str(), why.problem != nullptr ? why.problem : std::strerror(why.error));
+    explain(console, name.c_str(),
+            reason_of(settings, why, old_bytes_kept, written ? written->size : 0).c_str());
   }
   if (console.text != nullptr) {
     if (compressing) {
@@ -249,6 +271,12 @@ opened_run open_run(const run_settings& settings, const consoles& console,
   }
   if (opened.output.outcome != output_opening::opened) {
     return refused(messages::CANNOT_OPEN, output_name, std::strerror(opened.output.error));
+  }
+  // Compressed bytes on a terminal are of no use to anyone, and can upset it.
+  if (settings.operation == operation_kind::compress &&
+      platform::is_terminal(fileno(opened.output.file.get()))) {
+    take_back(opened.output.claim);
+    return refused(messages::CANNOT_OPEN, output_name, messages::REASON_TERMINAL);
   }
   return opened;
 }

@@ -46,6 +46,17 @@ inline constexpr const char* REASON_OUTPUT_IS_INPUT = "is the input file";
 inline constexpr const char* REASON_INPUT_CHANGED = "changed while it was read";
 inline constexpr const char* REASON_NOT_A_STREAM = "not a stream of 12-bit LZW codes";
 inline constexpr const char* REASON_NO_WHOLE_CODE = "no whole code in it";
+inline constexpr const char* REASON_BAD_END = "ends inside a code: cut short, or with bytes added";
+// After a stream's reason, where the output's name held a file: "; NAME" and this, then where
+// bytes decoded before the fault, the salvage's opening, their count and its end.
+inline constexpr const char* REASON_OLD_BYTES_KEPT = " keeps its old bytes";
+inline constexpr const char* REASON_SALVAGE_BEFORE =
+    " (decompress into a new name to salvage the ";
+inline constexpr const char* REASON_SALVAGE_AFTER = " bytes decoded before the fault)";
+// After "lzw12: NAME: ", where compressed data would go to a terminal.
+inline constexpr const char* REASON_TERMINAL =
+    "is a terminal; compressed data goes to a file or a pipe: redirect standard output "
+    "(> FILE or | COMMAND)";
 // After "lzw12: " and the stream's name, for `--help` or `--version` that could not be written.
 inline constexpr const char* STANDARD_OUTPUT_NAME = "standard output";
 

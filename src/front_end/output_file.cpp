@@ -20,14 +20,33 @@ constexpr std::string_view TEMPORARY_MARK = ".lzw12-";
 constexpr std::string_view NAME_CHARACTERS =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::size_t RANDOM_CHARACTERS = 6;
+// Where a temporary keeps only the start of the name it stands for, this follows that start.
+constexpr std::string_view SHORTENED_MARK = "~";
+// The bytes of a UTF-8 character after its first are 10xxxxxx.
+constexpr unsigned UTF8_FOLLOWING_MASK = 0xC0;
+constexpr unsigned UTF8_FOLLOWING_BITS = 0x80;
 
 // Whether `status` is that of the input, the same file whatever name or link led to it.
 bool is_the_input(const input_file& input, const std::optional<platform::file_status>& status) {
   return input.regular() && status && status->identity == input.status()->identity;
 }
 
+// How much of a file's name of `length` bytes the next, shorter temporary keeps, where one that
+// kept `kept` bytes was too long: first all but the room of what a temporary adds to the name,
+// then half as much each time, never cutting a UTF-8 character.
+std::size_t shorter(std::string_view name, std::size_t kept) {
+  const std::size_t added = 1 + SHORTENED_MARK.size() + TEMPORARY_MARK.size() + RANDOM_CHARACTERS;
+  std::size_t next = kept == name.size() ? (kept > added ? kept - added : 0) : kept / 2;
+  while (next > 0 && (static_cast<unsigned char>(name[next]) & UTF8_FOLLOWING_MASK) ==
+                         UTF8_FOLLOWING_BITS) {
+    --next;
+  }
+  return next;
+}
+
 // Makes a temporary beside `path` (platform::create_temporary), hidden and named for the file it
-// is to become: `.NAME.lzw12-XXXXXX`. Its path goes into `made_path`.
+// is to become: `.NAME.lzw12-XXXXXX`, or `.NAM~.lzw12-XXXXXX` with as much of the name's start
+// as fits where the whole name makes too long a name. Its path goes into `made_path`.
 int create_beside(const std::string& path, std::uint32_t read_write, int like,
                   std::string& made_path) {
   const std::size_t directory_end = path.find_last_of(platform::PATH_SEPARATORS);
@@ -36,11 +55,17 @@ int create_beside(const std::string& path, std::uint32_t read_write, int like,
     errno = EISDIR; // a name that ends as a directory's does
     return -1;
   }
+  const std::string_view name = std::string_view(path).substr(name_start);
+  std::size_t kept = name.size();
   std::random_device seed;
   std::mt19937 random(seed());
   std::uniform_int_distribution<std::size_t> pick(0, NAME_CHARACTERS.size() - 1);
-  for (int tried = 0; tried < TEMPORARY_NAMES_TRIED; ++tried) {
-    std::string candidate = path.substr(0, name_start) + '.' + path.substr(name_start);
+  for (int tried = 0; tried < TEMPORARY_NAMES_TRIED;) {
+    std::string candidate = path.substr(0, name_start) + '.';
+    candidate += name.substr(0, kept);
+    if (kept < name.size()) {
+      candidate += SHORTENED_MARK;
+    }
     candidate += TEMPORARY_MARK;
     for (std::size_t added = 0; added < RANDOM_CHARACTERS; ++added) {
       candidate += NAME_CHARACTERS[pick(random)];
@@ -50,7 +75,11 @@ int create_beside(const std::string& path, std::uint32_t read_write, int like,
       made_path = std::move(candidate);
       return made;
     }
-    if (errno != EEXIST) {
+    if (errno == ENAMETOOLONG && kept > 0) {
+      kept = shorter(name, kept);
+    } else if (errno == EEXIST) {
+      ++tried;
+    } else {
       return made;
     }
   }

@@ -27,6 +27,8 @@ inline constexpr int CODE_BITS = 12;
 inline constexpr code RESET_CODE = (1 << CODE_BITS) - 1;
 inline constexpr std::uint32_t CODE_MASK = (1U << CODE_BITS) - 1;
 inline constexpr code NO_CODE = -1;
+// The zero bits on top of the last byte after an odd number of codes.
+inline constexpr int PADDING_BITS = 4;
 
 // Bytes that `codes` codes can complete when appended to a partial byte, plus the spare bytes
 // of the cursor's last eight-byte store: the room a batch needs.
@@ -207,6 +209,15 @@ public:
       codes[count++] = value;
     }
     return count;
+  }
+
+  // Whether bits are held that make no whole code: part of a cut code, or a last byte's padding.
+  [[nodiscard]] bool holds_bits() const { return left_ > 0; }
+  // Whether what is held after the last whole code is what a writer leaves at a stream's end:
+  // nothing, or the four zero bits that pad a last byte. Eight bits (a length of 3k + 1 bytes)
+  // or padding with a bit set come only from a cut inside a code or bytes added.
+  [[nodiscard]] bool ends_as_written() const {
+    return left_ == 0 || (left_ == PADDING_BITS && current_ == 0);
   }
 
   // The stream has ended: the bits of an incomplete last code are dropped.

@@ -89,14 +89,17 @@ public:
   }
 
 private:
+  // Every whole code has been decoded and handed out, so the end's own fault comes last. An
+  // empty stream is what an empty input compresses to; one byte holds no whole code.
   void end_of_stream(step& done) {
+    if (codes_read == 0) {
+      done.outcome = reader.holds_bits() ? result::no_code : result::ok;
+    } else {
+      ended_after_reset = kernel.starting(); // the read that found the end counts
+      done.outcome = reader.ends_as_written() ? result::ok : result::bad_end;
+    }
     reader.end_input();
     finished = true;
-    if (codes_read == 0) {
-      done.outcome = result::no_code;
-    } else if (kernel.starting()) {
-      ended_after_reset = true; // the read that found the end counts
-    }
   }
 
 public:
