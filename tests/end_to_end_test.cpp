@@ -1,6 +1,11 @@
 // The lzw12 command run as a child process: standard output byte for byte, exit status, files.
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -392,6 +397,42 @@ TEST(command_data, kinds_of_data_come_back_exactly) {
     const program_run restored = run_program(directory.path(), {"-d", "in.lzw", "out"});
     EXPECT_TRUE(restored.output.ends_with(console(DECOMPRESSED_OK)));
     EXPECT_TRUE(read_file(directory.file("out")) == content);
+  }
+}
+
+// A stream cut at each of its offsets, a line break added, padding bits set: the command ends
+// as the model says, keeps under a new name every byte the model decodes, and gives the reason.
+TEST(command_data, an_end_that_no_compressor_writes_fails_with_every_whole_code_kept) {
+  const scratch_directory directory;
+  std::vector<std::string> streams;
+  for (std::size_t cut = 0; cut <= PACKED.size(); ++cut) {
+    streams.push_back(PACKED.substr(0, cut));
+  }
+  streams.push_back(PACKED + "\n");
+  streams.emplace_back("\x61\x00", 2);
+  streams.emplace_back("\x61\xf0", 2);
+  for (const std::string& stream : streams) {
+    SCOPED_TRACE(::testing::PrintToString(stream));
+    const model_decoding model = model_decompress(bytes(stream.begin(), stream.end()));
+    const bool decoded = model.verdict == model_verdict::decoded;
+    std::filesystem::remove(directory.file("out"));
+    write_file(directory.file("s"), stream);
+    const program_run run = run_program(directory.path(), {"-d", "s", "out"});
+    EXPECT_EQ(run.output, console(decoded ? DECOMPRESSED_OK : DECOMPRESSED_BADLY));
+    EXPECT_EQ(run.exit_status, decoded ? 0 : FAILED);
+    EXPECT_EQ(read_file(directory.file("out")), std::string(model.output.begin(), model.output.end()));
+#if !defined(_WIN32)
+    const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const child_run reasons =
+        run_with_streams(directory.path(), {"-d", "s", "other"}, STDIN_FILENO, nowhere);
+    close(nowhere);
+    const std::map<model_verdict, std::string> reason{
+        {model_verdict::decoded, ""},
+        {model_verdict::no_code, "lzw12: s: no whole code in it\n"},
+        {model_verdict::bad_end, "lzw12: s: ends inside a code: cut short, or with bytes added\n"}};
+    EXPECT_EQ(reasons.standard_error, reason.at(model.verdict));
+    std::filesystem::remove(directory.file("other"));
+#endif
   }
 }
 

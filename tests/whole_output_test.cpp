@@ -40,14 +40,19 @@ struct stat status_of(const std::string& path) {
 }
 
 // Where the output `out` leads: to a new name, an existing file, or through a link to a file in
-// `sub`, which is where the run's temporary must then stand.
-enum class target { new_name, existing, link_to_existing, dangling_link };
+// `sub`, which is where the run's temporary must then stand; or a name too long for a temporary
+// that adds to it, new or existing.
+enum class target { new_name, existing, link_to_existing, dangling_link, long_new, long_existing };
+
+// 249 characters: with the temporary's dot and suffix, more than a file system's 255.
+const std::string LONG_NAME(249, 'n');
 
 struct output_target {
   target kind;
   std::string file;      // the file the name leads to, relative to the test's directory
   std::string directory; // the directory of that file: where the temporary is written
   bool old_there;        // whether that file holds OLD before the run
+  std::string name = "out"; // the output's name on the command line
 };
 
 output_target set_up(const scratch_directory& directory, target kind) {
@@ -65,6 +70,11 @@ output_target set_up(const scratch_directory& directory, target kind) {
   case target::dangling_link:
     fs::create_symlink("sub/new", directory.file("out"));
     return {kind, "sub/new", directory.file("sub"), false};
+  case target::long_new:
+    return {kind, LONG_NAME, directory.path(), false, LONG_NAME};
+  case target::long_existing:
+    write_file(directory.file(LONG_NAME), OLD);
+    return {kind, LONG_NAME, directory.path(), true, LONG_NAME};
   }
   return {};
 }
@@ -95,7 +105,7 @@ TEST_P(killed_run, leaves_the_old_bytes_and_one_hidden_temporary) {
   const std::size_t expected = compressing ? data.size() * 3 / 2 : plain.size();
   pipe_ends input;
   const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  const pid_t child = start_program(directory.path(), {operation, "/dev/stdin", "out"},
+  const pid_t child = start_program(directory.path(), {operation, "/dev/stdin", where.name},
                                     {input.read, nowhere, STDERR_FILENO});
   close(nowhere);
   input.close_read();
@@ -133,7 +143,8 @@ TEST_P(killed_run, leaves_the_old_bytes_and_one_hidden_temporary) {
 }
 
 std::string case_name(const killed_case& c) {
-  const std::array<const char*, 4> targets{"new_name", "existing", "link", "dangling_link"};
+  const std::array<const char*, 6> targets{"new_name",      "existing", "link",
+                                           "dangling_link", "long_new", "long_existing"};
   const std::array<const char*, 3> moments{"at_start", "mid_run", "near_the_end"};
   return std::string(std::get<0>(c) == std::string("-c") ? "compress_" : "decompress_") +
          targets.at(static_cast<std::size_t>(std::get<1>(c))) + "_" +
@@ -148,7 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
     sigkill, killed_run,
     ::testing::Combine(::testing::Values("-c", "-d"),
                        ::testing::Values(target::new_name, target::existing,
-                                         target::link_to_existing, target::dangling_link),
+                                         target::link_to_existing, target::dangling_link,
+                                         target::long_new, target::long_existing),
                        ::testing::Values(moment::at_start, moment::mid_run, moment::near_the_end)),
     [](const auto& info) { return case_name(info.param); });
 

@@ -61,9 +61,14 @@ bool output_is(const char* name, int descriptor) {
          (dash_for_standard_output || keeps_bytes(descriptor));
 }
 
-consoles consoles_for(const char* output_name) {
-  const bool into_output = output_is(output_name, platform::STANDARD_OUTPUT);
-  const bool into_error = output_is(output_name, platform::STANDARD_ERROR);
+consoles consoles_for(const run_settings& settings) {
+  // Compressed data never goes to a terminal, where the run is refused, so text still may.
+  const auto takes_data = [&](int descriptor) {
+    return output_is(settings.output_name.c_str(), descriptor) &&
+           !(settings.operation == operation_kind::compress && platform::is_terminal(descriptor));
+  };
+  const bool into_output = takes_data(platform::STANDARD_OUTPUT);
+  const bool into_error = takes_data(platform::STANDARD_ERROR);
   return {into_output ? (into_error ? nullptr : stderr) : stdout, into_error ? nullptr : stderr};
 }
 
@@ -295,7 +300,7 @@ int run_front_end(int argument_count, const char* const* arguments) {
     platform::take_answers_as_they_come();
     run_dialogue(settings, stdin, stdout);
   }
-  const consoles console = consoles_for(settings.output_name.c_str());
+  const consoles console = consoles_for(settings);
   opened_run opened = open_run(settings, console, closed);
   if (opened.refusal) {
     return after_text(console, *opened.refusal);
