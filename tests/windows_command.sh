@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # lzw12.exe run as a Windows user would, under wine: the format's bytes, a round trip of the
 # test data, console text with CR LF, the exit statuses, an existing output replaced whole or
-# kept when a run fails, the output that is the input refused under every alias Windows has
-# (other case, a drive path, a hard link, a symbolic link), a name beyond ASCII and a path
+# kept when a run fails (a full disk among the reasons, and a damaged stream over a file), a
+# stream that ends inside a code, the output that is the input refused under every alias
+# Windows has (other case, a drive path, a hard link, a symbolic link), a name beyond ASCII, a
+# name too long for the temporary's suffix, compressed data refused on a console, a path
 # beyond 260 characters, - for the standard streams however the shell opened them, and dialogue
 # answers ended by carriage returns on a pipe that stays open.
 # Usage: windows_command.sh RUNNER... -- PROGRAM TEST_DATA [HOST_PROGRAM]
@@ -74,6 +76,61 @@ expect 0 "$ok" -c a.txt kept.lzw
 cmp -s a.lzw linked.lzw || fail "a file of two links is not written in place"
 left=$(ls -A | grep -e '\.lzw12-' || true)
 [ -z "$left" ] || fail "temporaries left: $left"
+
+# A stream that ends inside a code fails after its whole codes, which a new name keeps; over an
+# existing file the old bytes stay, and the reason says how to salvage.
+head -c 4 a.lzw >cut.lzw
+expect 1 "Decompressing finished UNsuccessfully!$cr" -d cut.lzw cut.out
+[ "$(cat cut.out)" = ab ] || fail "a cut stream's whole codes: $(od -c cut.out | head -3)"
+printf '\141\360' >padded.lzw
+expect 1 "Decompressing finished UNsuccessfully!$cr" -d padded.lzw padded.out
+printf 'old content' >kept.out
+expect 1 "Decompressing finished UNsuccessfully!$cr" -d cut.lzw kept.out
+[ "$(cat kept.out)" = 'old content' ] || fail "a cut stream's salvage over an existing file"
+grep -q 'kept.out keeps its old bytes (decompress into a new name' stderr ||
+  fail "the reason for keeping the old bytes: $(cat stderr)"
+
+# A disk that fills (here a limit on the file's size) keeps nothing, in either direction: an
+# existing output keeps its old bytes, a new name stays absent, no temporary stays.
+head -c 300000 /dev/urandom >noise
+"${runner[@]}" "$program" -c noise noise.lzw >/dev/null 2>&1 || fail "noise: compressing"
+for operation in -c -d; do
+  input=noise
+  [ "$operation" = -d ] && input=noise.lzw
+  printf 'old content' >full.out
+  got=0
+  (ulimit -f 100 && trap '' XFSZ && run "$operation" "$input" full.out >/dev/null 2>&1) || got=$?
+  [ "$got" = 1 ] || fail "$operation onto a full disk: exit status $got, not 1"
+  [ "$(cat full.out)" = 'old content' ] || fail "$operation onto a full disk: the old bytes"
+  got=0
+  (ulimit -f 100 && trap '' XFSZ && run "$operation" "$input" new.out >/dev/null 2>&1) || got=$?
+  [ "$got" = 1 ] && [ ! -e new.out ] || fail "$operation onto a full disk: a new name ($got)"
+done
+left=$(ls -A | grep -e '\.lzw12-' || true)
+[ -z "$left" ] || fail "temporaries left: $left"
+
+# A name too long for the temporary's suffix still gets a temporary: the name appears only
+# when the run has finished.
+long_name=$(printf 'n%.0s' $(seq 1 249))
+mkfifo slow
+run -c - "$long_name" <slow >/dev/null 2>&1 &
+writer=$!
+exec 4>slow
+cat noise >&4
+sleep 2
+temporary=$(ls -A | grep -e '^\.n*~\.lzw12-' || true)
+[ -n "$temporary" ] && [ ! -e "$long_name" ] || fail "a long name is written in place"
+exec 4>&-
+wait "$writer" || fail "a long name: exit status $?"
+cmp -s noise.lzw "$long_name" || fail "a long name: not the stream"
+
+# Compressed data is refused on a console, before anything is read; plain data may go there.
+# Wine draws the console with escape sequences, a blank among them, so a word is looked for.
+got=0
+script -qec "${runner[*]} $program -c a.txt -" /dev/null >console.txt 2>&1 || got=$?
+[ "$got" = 255 ] || fail "compressing onto a console: exit status $got, not 255"
+sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' console.txt | grep -q 'terminal;' ||
+  fail "compressing onto a console: $(od -c console.txt | head -5)"
 
 cp a.txt 'grüße, ça va.txt'
 expect 0 "$ok" -c 'grüße, ça va.txt' 'grüße.lzw'

@@ -32,6 +32,8 @@ constexpr std::size_t LONGEST_PATH = 32768;
 // Below this, a path needs no \\?\ in front.
 constexpr std::size_t SHORT_PATH = MAX_PATH - 12;
 constexpr std::uint32_t READ_ONLY_BITS = 0444;
+// Windows' file systems take names of at most this many UTF-16 units.
+constexpr std::size_t LONGEST_NAME = 255;
 constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 void set_errno_from_last_error() {
@@ -97,6 +99,17 @@ std::wstring wide_path(const char* name, bool& ok) {
   std::vector<wchar_t> path(LONGEST_PATH);
   ok = to_wide_path(name, path.data());
   return ok ? std::wstring(path.data()) : std::wstring();
+}
+
+// The last part of `path`: the name of the file it leads to.
+const char* name_part(const char* path) {
+  const char* name = path;
+  for (const char* at = path; *at != '\0'; ++at) {
+    if (std::strchr(PATH_SEPARATORS, *at) != nullptr) {
+      name = at + 1;
+    }
+  }
+  return name;
 }
 
 HANDLE handle_of(int descriptor) {
@@ -434,6 +447,12 @@ int open_existing(const char* path) {
 }
 
 int create_temporary(const char* path, std::uint32_t /*read_write*/, int /*like*/) {
+  // Wine reports a name too long as one not found, so the caller would never shorten it.
+  if (MultiByteToWideChar(CP_UTF8, 0, name_part(path), -1, nullptr, 0) - 1 >
+      static_cast<int>(LONGEST_NAME)) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
   return open_descriptor(path, GENERIC_WRITE | DELETE, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN,
                          _O_WRONLY);
 }
