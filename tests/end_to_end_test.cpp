@@ -420,7 +420,8 @@ TEST(command_data, an_end_that_no_compressor_writes_fails_with_every_whole_code_
     const program_run run = run_program(directory.path(), {"-d", "s", "out"});
     EXPECT_EQ(run.output, console(decoded ? DECOMPRESSED_OK : DECOMPRESSED_BADLY));
     EXPECT_EQ(run.exit_status, decoded ? 0 : FAILED);
-    EXPECT_EQ(read_file(directory.file("out")), std::string(model.output.begin(), model.output.end()));
+    EXPECT_EQ(read_file(directory.file("out")),
+              std::string(model.output.begin(), model.output.end()));
 #if !defined(_WIN32)
     const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
     const child_run reasons =

@@ -167,11 +167,11 @@ TEST(faults, an_end_that_no_compressor_writes_is_its_own_fault) {
     const std::size_t left_bits = stream.size() * 8 % CODE_BITS;
     const bool as_written = left_bits == 0 || (left_bits == 4 && stream.back() < 0x10);
     ASSERT_EQ(verdict_of(model.verdict), stream.size() == 1 ? result::no_code
-                                         : as_written      ? result::ok
-                                                           : result::bad_end);
+                                         : as_written       ? result::ok
+                                                            : result::bad_end);
     for (const chunked_run& run :
-         {decompress_at_once(stream), decompress_in_chunks(stream, chunk_sizes({1}),
-                                                           chunk_sizes({1}))}) {
+         {decompress_at_once(stream),
+          decompress_in_chunks(stream, chunk_sizes({1}), chunk_sizes({1}))}) {
       ASSERT_EQ(run.outcome, verdict_of(model.verdict));
       ASSERT_EQ(run.output, model.output);
     }

@@ -644,10 +644,9 @@ TEST_P(disk_fills, the_output_keeps_what_it_held_and_the_run_says_why) {
   }
   pipe_ends errors;
   const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  const pid_t child =
-      start_program(directory.path(), {operation, "in", "small/out"},
-                    {STDIN_FILENO, nowhere, errors.write}, child_rights::as_test,
-                    disk == full_disk::file_size_limit ? room : 0);
+  const pid_t child = start_program(directory.path(), {operation, "in", "small/out"},
+                                    {STDIN_FILENO, nowhere, errors.write}, child_rights::as_test,
+                                    disk == full_disk::file_size_limit ? room : 0);
   close(nowhere);
   errors.close_write();
   const std::string reasons = all_from(errors.read);
@@ -668,7 +667,8 @@ std::string disk_case_name(const full_disk_case& c) {
   const auto& [disk, operation, existing, room] = c;
   return std::string(disk == full_disk::tmpfs ? "tmpfs_" : "file_size_limit_") +
          (std::string(operation) == "-c" ? "compress_" : "decompress_") +
-         (existing ? "over_a_file_" : "new_name_") + (room < (std::size_t{1} << 20) ? "early" : "late");
+         (existing ? "over_a_file_" : "new_name_") +
+         (room < (std::size_t{1} << 20) ? "early" : "late");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -111,8 +111,7 @@ std::string verifier::one_shot_against_model(const bytes& input, bytes& stream) 
   found.expect(packed_at_once.outcome == result::ok && packed_at_once.output == stream,
                "one-shot compress");
   const chunked_run unpacked = decompress_at_once(stream);
-  found.expect(unpacked.outcome == result::ok && unpacked.output == input,
-               "one-shot decompress");
+  found.expect(unpacked.outcome == result::ok && unpacked.output == input, "one-shot decompress");
   return std::move(found).text();
 }
 

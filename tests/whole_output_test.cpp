@@ -49,9 +49,9 @@ const std::string LONG_NAME(249, 'n');
 
 struct output_target {
   target kind;
-  std::string file;      // the file the name leads to, relative to the test's directory
-  std::string directory; // the directory of that file: where the temporary is written
-  bool old_there;        // whether that file holds OLD before the run
+  std::string file;         // the file the name leads to, relative to the test's directory
+  std::string directory;    // the directory of that file: where the temporary is written
+  bool old_there;           // whether that file holds OLD before the run
   std::string name = "out"; // the output's name on the command line
 };
 

@@ -36,7 +36,7 @@ __extension__ typedef unsigned long long lzw12_uint64;
 #endif
 
 #define LZW12_VERSION_MAJOR 1
-#define LZW12_VERSION_MINOR 3
+#define LZW12_VERSION_MINOR 4
 #define LZW12_VERSION_PATCH 0
 #define LZW12_VERSION_NUMBER                                                                       \
   (LZW12_VERSION_MAJOR * 10000 + LZW12_VERSION_MINOR * 100 + LZW12_VERSION_PATCH)

@@ -82,6 +82,6 @@ test('a fault raises Lzw12Error with the code and the bytes before it, and stays
 });
 
 test('the version and the split distance are the library\'s', () => {
-  assert.equal(lzw12.version, '1.3.0');
+  assert.equal(lzw12.version, '1.4.0');
   assert.equal(lzw12.SPLIT_BYTES, 11523);
 });

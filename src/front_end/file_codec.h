@@ -33,8 +33,8 @@ verdict compress_stream(const input_file& input, std::FILE* output, std::FILE* p
 // Succeeds when the codes ran to the end of the input and it ends as the compressor ends a
 // stream, and for an empty input. Fails, after writing what decoded before the fault, when the
 // input holds bytes but no whole code, is not a stream the compressor makes, ends inside a
-// code, cannot be read or changed while it was read, or when a write fails. A change decides before the stream's own
-// fault, which may be about bytes the change brought.
+// code, cannot be read or changed while it was read, or when a write fails. A change decides
+// before the stream's own fault, which may be about bytes the change brought.
 verdict decompress_stream(const input_file& input, std::FILE* output, std::FILE* progress = stdout);
 
 } // namespace lzw12

@@ -50,8 +50,7 @@ inline constexpr const char* REASON_BAD_END = "ends inside a code: cut short, or
 // After a stream's reason, where the output's name held a file: "; NAME" and this, then where
 // bytes decoded before the fault, the salvage's opening, their count and its end.
 inline constexpr const char* REASON_OLD_BYTES_KEPT = " keeps its old bytes";
-inline constexpr const char* REASON_SALVAGE_BEFORE =
-    " (decompress into a new name to salvage the ";
+inline constexpr const char* REASON_SALVAGE_BEFORE = " (decompress into a new name to salvage the ";
 inline constexpr const char* REASON_SALVAGE_AFTER = " bytes decoded before the fault)";
 // After "lzw12: NAME: ", where compressed data would go to a terminal.
 inline constexpr const char* REASON_TERMINAL =

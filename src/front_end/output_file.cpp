@@ -37,8 +37,8 @@ bool is_the_input(const input_file& input, const std::optional<platform::file_st
 std::size_t shorter(std::string_view name, std::size_t kept) {
   const std::size_t added = 1 + SHORTENED_MARK.size() + TEMPORARY_MARK.size() + RANDOM_CHARACTERS;
   std::size_t next = kept == name.size() ? (kept > added ? kept - added : 0) : kept / 2;
-  while (next > 0 && (static_cast<unsigned char>(name[next]) & UTF8_FOLLOWING_MASK) ==
-                         UTF8_FOLLOWING_BITS) {
+  while (next > 0 &&
+         (static_cast<unsigned char>(name[next]) & UTF8_FOLLOWING_MASK) == UTF8_FOLLOWING_BITS) {
     --next;
   }
   return next;
