@@ -292,7 +292,15 @@ export function bind(wasm) {
     const codec = new Kind();
     try {
       const body = codec[TAKE](data);
-      return join([...body, ...codec[END]()]);
+      try {
+        return join([...body, ...codec[END]()]);
+      } catch (error) {
+        // A fault found at the end (LZW12_BAD_END) comes after the body, which is part of it.
+        if (error instanceof Lzw12Error) {
+          throw new Lzw12Error(error.code, join([...body, error.partial]));
+        }
+        throw error;
+      }
     } finally {
       codec.free();
     }

@@ -24,8 +24,12 @@ compressor.free();
     pieces.push(decompressor.decompress(packed), decompressor.finish());
   } catch (error) {
     if (error instanceof Lzw12Error) {
-      const code: 'LZW12_MALFORMED' | 'LZW12_NO_CODE' | 'LZW12_NO_MEMORY' | 'LZW12_BAD_CALL' =
-        error.code;
+      const code:
+        | 'LZW12_MALFORMED'
+        | 'LZW12_NO_CODE'
+        | 'LZW12_BAD_END'
+        | 'LZW12_NO_MEMORY'
+        | 'LZW12_BAD_CALL' = error.code;
       const partial: Uint8Array = error.partial;
       console.log(code, partial.length, error.message);
     }

@@ -200,7 +200,7 @@ int report(const run_settings& settings, const consoles& console, const output_c
   const bool salvage = why.where == verdict::side::stream;
   const bool old_bytes_kept = salvage && claim.replacing;
   bool kept = why.succeeded() || (salvage && !old_bytes_kept);
-  const std::optional<platform::file_status> written =
+  const std::optional<platform::file_status> salvaged =
       old_bytes_kept ? platform::status_of(claim.descriptor) : std::nullopt;
   if (kept && !put_in_place(claim)) {
     if (why.succeeded()) {
@@ -218,7 +218,7 @@ int report(const run_settings& settings, const consoles& console, const output_c
     const std::string& name =
         why.where == verdict::side::output ? settings.output_name : settings.input_name;
     explain(console, name.c_str(),
-            reason_of(settings, why, old_bytes_kept, written ? written->size : 0).c_str());
+            reason_of(settings, why, old_bytes_kept, salvaged ? salvaged->size : 0).c_str());
   }
   if (console.text != nullptr) {
     if (compressing) {

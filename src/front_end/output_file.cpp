@@ -31,9 +31,9 @@ bool is_the_input(const input_file& input, const std::optional<platform::file_st
   return input.regular() && status && status->identity == input.status()->identity;
 }
 
-// How much of a file's name of `length` bytes the next, shorter temporary keeps, where one that
-// kept `kept` bytes was too long: first all but the room of what a temporary adds to the name,
-// then half as much each time, never cutting a UTF-8 character.
+// How many bytes of the file's `name` the next temporary keeps, where one that kept `kept` of
+// them made too long a name: first all but the room of what a shortened temporary adds (its
+// dot, mark and suffix), then half as many each time, never cutting a UTF-8 character.
 std::size_t shorter(std::string_view name, std::size_t kept) {
   const std::size_t added = 1 + SHORTENED_MARK.size() + TEMPORARY_MARK.size() + RANDOM_CHARACTERS;
   std::size_t next = kept == name.size() ? (kept > added ? kept - added : 0) : kept / 2;
