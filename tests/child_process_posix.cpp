@@ -55,7 +55,8 @@ pid_t start_program(const std::string& directory, const std::vector<std::string>
     signal(SIGPIPE, SIG_DFL);
     if (largest_file > 0) {
       signal(SIGXFSZ, SIG_IGN);
-      const rlimit limit{largest_file, largest_file};
+      const auto largest = static_cast<rlim_t>(largest_file);
+      const rlimit limit{largest, largest};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
     if (rights == child_rights::by_permissions) {
