@@ -152,27 +152,24 @@ const char* fault_of(lzw12::result outcome) {
 }
 
 // Decodes `input` with `decoder` into `output` from `filled` on, growing it as needed, up to
-// `limit` bytes in all; returns the last step's outcome, with `consumed` input bytes taken.
+// `limit` bytes in all, with `consumed` input bytes taken. The last step's outcome: output_full
+// where output may still wait (none was asked for when `limit` was reached already).
 lzw12::result decode_into(lzw12::decoder& decoder, std::span<const std::byte> input,
                           std::vector<std::byte>& output, std::size_t& filled, std::size_t limit,
                           std::size_t& consumed) {
   consumed = 0;
-  for (;;) {
+  lzw12::result outcome = lzw12::result::output_full;
+  while (outcome == lzw12::result::output_full && filled < limit) {
     if (filled == output.size()) {
-      if (filled == limit) {
-        return lzw12::result::ok;
-      }
       output.resize(std::min(limit, filled + std::max(OUTPUT_STEP, filled)));
     }
-    const std::span<std::byte> room = std::span(output).subspan(filled);
-    const lzw12::step done = decoder.decompress(input.subspan(consumed), room);
+    const lzw12::step done =
+        decoder.decompress(input.subspan(consumed), std::span(output).subspan(filled));
     consumed += done.consumed;
     filled += done.produced;
-    if (done.outcome != lzw12::result::ok ||
-        (consumed == input.size() && done.produced < room.size())) {
-      return done.outcome;
-    }
+    outcome = done.outcome;
   }
+  return outcome;
 }
 
 py::bytes compress(const py::object& data) {
@@ -185,13 +182,9 @@ py::bytes compress(const py::object& data) {
   std::size_t filled = 0;
   {
     const maybe_without_gil unlocked(input.bytes().size() >= RELEASE_GIL_FROM);
+    // The bound is room for everything, so one call takes it all.
     lzw12::encoder packer;
-    std::span<const std::byte> rest = input.bytes();
-    while (!rest.empty()) {
-      const lzw12::step done = packer.compress(rest, output.from(filled));
-      filled += done.produced;
-      rest = rest.subspan(done.consumed);
-    }
+    filled = packer.compress(input.bytes(), output.from(0)).produced;
     filled += packer.finish(output.from(filled)).produced;
   }
   return output.take(filled);
@@ -218,15 +211,14 @@ py::bytes decompress(const py::object& data) {
       filled += done.produced;
       rest = rest.subspan(done.consumed);
       outcome = done.outcome;
-      if (outcome != lzw12::result::ok && outcome != lzw12::result::output_full) {
+      if (outcome == lzw12::result::output_full) {
+        continue;
+      }
+      // The input taken and its output out, the stream is out but for finishing.
+      if (outcome != lzw12::result::ok || ending) {
         break;
       }
-      // Past the input, with room left: the stream is out but for finishing.
-      if (!ending && rest.empty() && filled < output.size()) {
-        ending = true;
-      } else if (ending && outcome == lzw12::result::ok) {
-        break;
-      }
+      ending = true;
     }
   }
   if (outcome != lzw12::result::ok) {
@@ -239,7 +231,10 @@ class compressor {
 public:
   py::bytes compress(const py::object& data) {
     const byte_view input(data);
-    std::vector<std::byte> output(lzw12::compress_bound(input.bytes().size()) + HELD_BACK);
+    // Room for what the input compresses to and what the encoder held, so that one call
+    // takes it all; the rule of the calls says when more is needed all the same.
+    std::vector<std::byte> output(lzw12::compress_bound(input.bytes().size()) +
+                                  LZW12_ENCODER_HOLD_BYTES);
     std::size_t filled = 0;
     bool closed = false;
     {
@@ -247,10 +242,15 @@ public:
       const std::lock_guard<std::mutex> alone(lock_);
       closed = flushed_;
       std::span<const std::byte> rest = closed ? std::span<const std::byte>() : input.bytes();
-      while (!rest.empty()) {
+      for (lzw12::result outcome = lzw12::result::output_full;
+           outcome == lzw12::result::output_full && !closed;) {
+        if (filled == output.size()) {
+          output.resize(2 * output.size());
+        }
         const lzw12::step done = encoder_.compress(rest, std::span(output).subspan(filled));
         filled += done.produced;
         rest = rest.subspan(done.consumed);
+        outcome = done.outcome;
       }
     }
     if (closed) {
@@ -260,7 +260,7 @@ public:
   }
 
   py::bytes flush() {
-    std::vector<std::byte> output(HELD_BACK);
+    std::vector<std::byte> output(LZW12_ENCODER_HOLD_BYTES);
     std::size_t filled = 0;
     {
       const std::lock_guard<std::mutex> alone(lock_);
@@ -281,8 +281,6 @@ public:
   }
 
 private:
-  // More than the encoder ever holds back between calls: the codes of one run.
-  static constexpr std::size_t HELD_BACK = std::size_t{8} << 10;
   static constexpr const char* FLUSHED = "the Compressor has been flushed";
 
   lzw12::encoder encoder_;
@@ -315,13 +313,13 @@ public:
         pending_ = std::vector<std::byte>(source.begin() + static_cast<std::ptrdiff_t>(consumed),
                                           source.end());
         // Output left in the decoder, or input it did not take, waits for the next call.
-        needs_input_ = pending_.empty() && filled < limit;
+        needs_input_ = outcome == lzw12::result::ok;
       }
     }
     if (closed) {
       throw py::value_error(FLUSHED);
     }
-    if (outcome != lzw12::result::ok) {
+    if (lzw12::failed(outcome)) {
       raise_error(fault_of(outcome), as_bytes(output, filled));
     }
     return as_bytes(output, filled);

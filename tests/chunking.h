@@ -72,12 +72,13 @@ chunked_run run_in_chunks(Codec& codec, Call call, std::span<const std::uint8_t>
     rest = rest.subspan(taken.size());
     const std::span<std::byte> own = input_room.of_size(taken.size());
     std::copy(taken.begin(), taken.end(), own.begin());
+    // As the headers say: a call that stops with output waiting is called again, with room.
     std::span<const std::byte> chunk = own;
-    while (!chunk.empty() && run.outcome == result::ok) {
+    do {
       const step done = (codec.*call)(chunk, next_room());
       keep(done);
       chunk = chunk.subspan(done.consumed);
-    }
+    } while (run.outcome == result::output_full);
   }
   if (run.outcome == result::ok) {
     do {

@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "child_process.h"
 #include "chunking.h"
 #include "codec_support.h"
 #include "data_kinds.h"
@@ -186,6 +187,84 @@ TEST(c_binding, refuses_calls_after_finishing_and_stays_failed_after_a_fault) {
             LZW12_OK);
   EXPECT_EQ(written, 9U);
 }
+
+// The calls' contract: a call that stops with output waiting says output_full, having filled
+// its room; ok means all the input is taken and nothing waits. Each case is a fresh codec's
+// calls in turn (with the input or none, into room of a size), the same through C and C++.
+struct contract_call {
+  bool with_input;
+  std::size_t room;
+  std::size_t consumed;
+  std::size_t produced;
+  result outcome;
+};
+struct contract_case {
+  const char* name;
+  bool encoding;
+  std::vector<contract_call> calls;
+};
+
+void PrintTo(const contract_case& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class calls : public ::testing::TestWithParam<contract_case> {};
+
+TEST_P(calls, say_whether_output_waits) {
+  const contract_case& c = GetParam();
+  // "abababababab": five codes end within the input (seven whole bytes), the sixth waits for
+  // the finish; its stream decodes to the twelve bytes.
+  const std::string& given = c.encoding ? PLAIN : PACKED;
+  const auto input = std::as_bytes(std::span(given));
+  encoder packer;
+  decoder unpacker;
+  c_contexts in_c;
+  std::vector<std::byte> room(64);
+  for (std::size_t i = 0; i < c.calls.size(); ++i) {
+    const contract_call& call = c.calls[i];
+    SCOPED_TRACE("call " + std::to_string(i));
+    const std::span<const std::byte> taken = call.with_input ? input : input.first(0);
+    const std::span<std::byte> space = std::span(room).first(call.room);
+    const step done =
+        c.encoding ? packer.compress(taken, space) : unpacker.decompress(taken, space);
+    EXPECT_EQ(done.consumed, call.consumed);
+    EXPECT_EQ(done.produced, call.produced);
+    EXPECT_EQ(done.outcome, call.outcome);
+    lzw12_input c_input{taken.data(), taken.size(), 0};
+    lzw12_output c_output{room.data(), call.room, 0};
+    const lzw12_status status = c.encoding
+                                    ? lzw12_compress(in_c.encoder, &c_input, &c_output)
+                                    : lzw12_decompress(in_c.decoder, &c_input, &c_output);
+    EXPECT_EQ(c_input.pos, call.consumed);
+    EXPECT_EQ(c_output.pos, call.produced);
+    EXPECT_EQ(static_cast<int>(status), static_cast<int>(call.outcome));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    contract, calls,
+    ::testing::Values(
+        contract_case{"encoder_with_no_room",
+                      true,
+                      {{true, 0, 12, 0, result::output_full}, {false, 64, 0, 7, result::ok}}},
+        contract_case{"encoder_with_one_byte_of_room",
+                      true,
+                      {{true, 1, 12, 1, result::output_full},
+                       {false, 1, 0, 1, result::output_full},
+                       {false, 64, 0, 5, result::ok}}},
+        contract_case{"encoder_with_room", true, {{true, 64, 12, 7, result::ok}}},
+        contract_case{"encoder_with_nothing_to_do", true, {{false, 0, 0, 0, result::ok}}},
+        contract_case{"decoder_with_no_room",
+                      false,
+                      {{true, 0, 9, 0, result::output_full}, {false, 64, 0, 12, result::ok}}},
+        contract_case{"decoder_with_one_byte_of_room",
+                      false,
+                      {{true, 1, 9, 1, result::output_full},
+                       {false, 1, 0, 1, result::output_full},
+                       {false, 64, 0, 10, result::ok}}},
+        contract_case{"decoder_with_room", false, {{true, 64, 9, 12, result::ok}}},
+        contract_case{"decoder_with_nothing_to_do", false, {{false, 0, 0, 0, result::ok}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // An empty stream is what an empty input compresses to: every form decodes it to nothing,
 // with success, as the command, Python and JavaScript do; one byte still holds no code.

@@ -7,8 +7,12 @@
  *
  * Streaming: an encoder or decoder context takes input and gives output in chunks of any
  * size, down to one byte, through lzw12_input and lzw12_output, whose `pos` each call moves
- * on as far as it could; the bytes produced are the same however the data is chunked. When
- * the input has ended, call the finishing function until it returns LZW12_OK. Output bytes past
+ * on as far as it could; the bytes produced are the same however the data is chunked. Every
+ * call says whether output waits for room: LZW12_OUTPUT_FULL when it stopped with output
+ * pending, having filled `output` to its end (call again with room), LZW12_OK when it has taken
+ * all the input and given all it can before more input or the finish. So a caller's loop needs
+ * no rule of its own: call again while the status is LZW12_OUTPUT_FULL. When the input has
+ * ended, call the finishing function until it returns LZW12_OK. Output bytes past
  * the new `pos` may be changed by a call and hold nothing of the stream. A context has a
  * fixed size, allocated once when it is created; nothing is allocated per call, nothing is
  * printed, and contexts are independent, so separate contexts may run in separate threads.
@@ -115,16 +119,19 @@ LZW12_API lzw12_decoder* lzw12_decoder_create(void);
 LZW12_API void lzw12_decoder_free(lzw12_decoder* decoder);
 LZW12_API lzw12_status lzw12_decoder_reset(lzw12_decoder* decoder);
 
-/* Compresses from `input` into `output`, moving both `pos` on; LZW12_OK whatever it could
- * take. It may hold back output until a later call, so call again while input remains. */
+/* Compresses from `input` into `output`, moving both `pos` on: LZW12_OK once all the input is
+ * taken and nothing waits, LZW12_OUTPUT_FULL when the output filled first (input may remain,
+ * and up to LZW12_ENCODER_HOLD_BYTES of output are held for the next call). */
 LZW12_API lzw12_status lzw12_compress(lzw12_encoder* encoder, lzw12_input* input,
                                       lzw12_output* output);
 /* The input has ended: writes the last code and the last partial byte. LZW12_OUTPUT_FULL
  * until everything is out, then LZW12_OK; after that only a reset is accepted. */
 LZW12_API lzw12_status lzw12_compress_finish(lzw12_encoder* encoder, lzw12_output* output);
 
-/* Decodes from `input` into `output`, moving both `pos` on; LZW12_OK whatever it could take,
- * LZW12_MALFORMED once a fault is reached and the bytes before it are out. */
+/* Decodes from `input` into `output`, moving both `pos` on: LZW12_OK once all the input is
+ * taken and all it decoded is out, LZW12_OUTPUT_FULL when the output filled first (decoded
+ * bytes wait, and input may remain), LZW12_MALFORMED once a fault is reached and the bytes
+ * before it are out. */
 LZW12_API lzw12_status lzw12_decompress(lzw12_decoder* decoder, lzw12_input* input,
                                         lzw12_output* output);
 /* The input has ended: gives out the rest. LZW12_OUTPUT_FULL until everything is out, then
@@ -132,6 +139,15 @@ LZW12_API lzw12_status lzw12_decompress(lzw12_decoder* decoder, lzw12_input* inp
  * LZW12_NO_CODE for a one-byte stream, or LZW12_BAD_END for an end cut inside a code; after
  * that only a reset is accepted. */
 LZW12_API lzw12_status lzw12_decompress_finish(lzw12_decoder* decoder, lzw12_output* output);
+
+/* Output room a binding should give each call. With LZW12_COMPRESS_OUT_SIZE bytes a compress
+ * call packs a whole run of input (4,096 bytes) straight into the output, and an encoder never
+ * holds more than LZW12_ENCODER_HOLD_BYTES of output between calls; with
+ * LZW12_DECOMPRESS_OUT_SIZE a decompress call takes all that the decoder's window holds. Any
+ * room works, down to one byte: these only save calls. */
+#define LZW12_ENCODER_HOLD_BYTES 6158
+#define LZW12_COMPRESS_OUT_SIZE LZW12_ENCODER_HOLD_BYTES
+#define LZW12_DECOMPRESS_OUT_SIZE 1048576
 
 /* Input bytes the encoder has taken since it was created or reset. */
 LZW12_API lzw12_uint64 lzw12_encoder_bytes_in(const lzw12_encoder* encoder);

@@ -8,7 +8,12 @@
 //
 //   lzw12::encoder encoder;
 //   lzw12::step step = encoder.compress(input, output); // step.consumed, step.produced
+//   while (step.outcome == lzw12::result::output_full) { ... more room, call again ... }
 //   while (encoder.finish(rest_of_output).outcome == lzw12::result::output_full) { ... }
+//
+// Every call says whether output waits for room, as lzw12.h says: output_full when it stopped
+// with output pending and the output filled, ok when nothing more can come before more input
+// or the finish.
 #pragma once
 
 #if (defined(_MSVC_LANG) ? _MSVC_LANG : __cplusplus) < 202002L
@@ -55,8 +60,9 @@ public:
   encoder(const encoder&) = delete;
   encoder& operator=(const encoder&) = delete;
 
-  // Takes what it can of `input` and writes what it can to `output`; may hold output back
-  // until a later call, so call again while input remains.
+  // Takes what it can of `input` and writes what it can to `output`: result::ok once all the
+  // input is taken and nothing waits, result::output_full when the output filled first (input
+  // may remain; output is held for the next call).
   [[nodiscard]] step compress(std::span<const std::byte> input, std::span<std::byte> output);
   // The input has ended: result::output_full until everything is out, then result::ok.
   [[nodiscard]] step finish(std::span<std::byte> output);
@@ -79,8 +85,10 @@ public:
   decoder(const decoder&) = delete;
   decoder& operator=(const decoder&) = delete;
 
-  // Takes what it can of `input` and writes what it can to `output`; result::malformed once
-  // a fault is reached and the bytes decoded before it are out, and from then on.
+  // Takes what it can of `input` and writes what it can to `output`: result::ok once all the
+  // input is taken and all it decoded is out, result::output_full when the output filled first,
+  // result::malformed once a fault is reached and the bytes decoded before it are out, and from
+  // then on.
   [[nodiscard]] step decompress(std::span<const std::byte> input, std::span<std::byte> output);
   // The input has ended: result::output_full until everything is out, then result::ok (for
   // an empty stream too), result::malformed, result::no_code (one byte) or result::bad_end

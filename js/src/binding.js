@@ -17,7 +17,6 @@ const RECORD_BYTES = 12;
 
 const OK = 0;
 const OUTPUT_FULL = 1;
-const BAD_CALL = -3;
 // The codecs' own steps, out of the API's sight.
 const TAKE = Symbol('take');
 const END = Symbol('end');
@@ -137,21 +136,14 @@ export function bind(wasm) {
         const step = chunk.subarray(start, start + STEP_BYTES);
         heap().set(step, this.inputData);
         this.setRecord(this.input, this.inputData, step.length, 0);
-        while (this.position(this.input) < step.length) {
-          const taken = this.position(this.input);
-          const given = this.position(this.output);
-          const status = this.direction.step(this.context, this.input, this.output);
-          if (status !== OK) {
-            return status;
-          }
-          const full = this.position(this.output) === this.outputBytes;
-          const stuck = this.position(this.input) === taken && this.position(this.output) === given;
-          if (full || stuck) {
-            if (this.position(this.output) === 0) {
-              return BAD_CALL; // no room was missing: the context takes nothing more
-            }
-            this.takeOutput();
-          }
+        // A call that stops with output waiting has filled the buffer: empty it, call again.
+        let status = this.direction.step(this.context, this.input, this.output);
+        while (status === OUTPUT_FULL) {
+          this.takeOutput();
+          status = this.direction.step(this.context, this.input, this.output);
+        }
+        if (status !== OK) {
+          return status;
         }
       }
       return OK;

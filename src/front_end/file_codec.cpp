@@ -162,11 +162,12 @@ verdict compress_stream(const input_file& input, std::FILE* output, std::FILE* p
     if (rest.empty()) {
       break;
     }
-    while (written && !rest.empty()) {
-      const step done = packer.compress(rest, room->output);
+    step done{};
+    do {
+      done = packer.compress(rest, room->output);
       written = store(room->output, done.produced, output, fault);
       rest = rest.subspan(done.consumed);
-    }
+    } while (written && done.outcome == result::output_full);
     meter.show_up_to(packer.bytes_in() / BYTES_PER_KILOBYTE);
   }
   if (written) {
@@ -192,14 +193,12 @@ verdict decompress_stream(const input_file& input, std::FILE* output, std::FILE*
       break;
     }
     taken += rest.size();
-    // A call stops when the output is full or the input is taken.
     do {
       done = unpacker.decompress(rest, room->output);
       written = store(room->output, done.produced, output, fault);
       rest = rest.subspan(done.consumed);
       meter.show_up_to(unpacker.codes_counted() / CODES_PER_KILOBYTE);
-    } while (written && done.outcome == result::ok &&
-             (!rest.empty() || done.produced == room->output.size()));
+    } while (written && done.outcome == result::output_full);
   }
   if (written && done.outcome == result::ok) {
     done.outcome = finish_into(unpacker, room->output, output, fault);

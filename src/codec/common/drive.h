@@ -10,25 +10,14 @@
 namespace lzw12 {
 
 // `work(codec, input, output)` is the codec's compress or decompress. The bytes taken and
-// written in all, and the outcome: the first failure, output_full where a call moves nothing
-// (no room for what is held back), else what finish() gives once the input is taken.
+// written in all, and the outcome: the first failure, output_full once a call has filled the
+// room with output still waiting, else what finish() gives once the input is taken.
 template <typename Codec, typename Work>
 step drive_whole(Codec& codec, std::span<const std::byte> input, std::span<std::byte> room,
                  Work work) {
-  step total{};
-  while (!input.empty()) {
-    const step done = work(codec, input, room.subspan(total.produced));
-    total.consumed += done.consumed;
-    total.produced += done.produced;
-    input = input.subspan(done.consumed);
-    if (done.outcome != result::ok) {
-      total.outcome = done.outcome;
-      return total;
-    }
-    if (done.consumed == 0 && done.produced == 0) {
-      total.outcome = result::output_full;
-      return total;
-    }
+  step total = work(codec, input, room);
+  if (total.outcome != result::ok) {
+    return total;
   }
   const step done = codec.finish(room.subspan(total.produced));
   total.produced += done.produced;

@@ -22,6 +22,8 @@ constexpr std::size_t RUN_BYTES = 4096;
 // so a run that starts just before one close can reach the next.
 constexpr std::size_t MAX_RUN_CLOSES = RUN_BYTES / (BLOCK_CODES - 1) + 1;
 constexpr std::size_t MAX_RUN_CODES = RUN_BYTES + 1 + MAX_RUN_CLOSES;
+// What the public header promises of the hold, and of the room that takes a run whole.
+static_assert(packed_room(MAX_RUN_CODES) == LZW12_ENCODER_HOLD_BYTES);
 
 enum class phase { taking, finishing, finished };
 
@@ -140,6 +142,8 @@ step encoder::compress(std::span<const std::byte> input, std::span<std::byte> ou
     }
   }
   s.taken += done.consumed;
+  // Held codes are there only because the room ran out, which hand_out filled to its end.
+  done.outcome = s.holding() ? result::output_full : result::ok;
   return done;
 }
 

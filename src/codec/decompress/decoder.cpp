@@ -33,7 +33,7 @@ private:
     step done{0, take(), result::ok};
     for (;;) {
       if (!kernel.all_handed_out()) {
-        done.outcome = ending ? result::output_full : result::ok;
+        done.outcome = result::output_full;
         return done;
       }
       if (kernel.broken()) {

@@ -92,6 +92,8 @@ private:
   // previous string can always be copied, and most strings of the current block too.
   static constexpr std::size_t KEPT = std::size_t{256} << 10;
   static_assert(KEPT >= RESERVE_BYTES && KEPT <= CAPACITY - RESERVE_BYTES);
+  // The room the public header advises for a decompress call takes all the window holds.
+  static_assert(CAPACITY == LZW12_DECOMPRESS_OUT_SIZE);
 
   std::unique_ptr<std::uint8_t[]> lead_;
   const std::uint8_t* handed_ = start();
