@@ -140,17 +140,6 @@ PyObject* error_type = nullptr; // NOLINT(*-avoid-non-const-global-variables)
   throw py::error_already_set();
 }
 
-const char* fault_of(lzw12::result outcome) {
-  switch (outcome) {
-  case lzw12::result::no_code:
-    return "no whole code in the stream";
-  case lzw12::result::bad_end:
-    return "the stream ends inside a code: cut short, or with bytes added";
-  default:
-    return "not a stream of 12-bit LZW codes: a code that no compressor writes there";
-  }
-}
-
 // Decodes `input` with `decoder` into `output` from `filled` on, growing it as needed, up to
 // `limit` bytes in all, with `consumed` input bytes taken. The last step's outcome: output_full
 // where output may still wait (none was asked for when `limit` was reached already).
@@ -222,7 +211,7 @@ py::bytes decompress(const py::object& data) {
     }
   }
   if (outcome != lzw12::result::ok) {
-    raise_error(fault_of(outcome), output.take(filled));
+    raise_error(lzw12::status_message(outcome), output.take(filled));
   }
   return output.take(filled);
 }
@@ -320,7 +309,7 @@ public:
       throw py::value_error(FLUSHED);
     }
     if (lzw12::failed(outcome)) {
-      raise_error(fault_of(outcome), as_bytes(output, filled));
+      raise_error(lzw12::status_message(outcome), as_bytes(output, filled));
     }
     return as_bytes(output, filled);
   }
@@ -352,7 +341,7 @@ public:
       }
     }
     if (outcome != lzw12::result::ok) {
-      raise_error(fault_of(outcome), as_bytes(output, filled));
+      raise_error(lzw12::status_message(outcome), as_bytes(output, filled));
     }
     return as_bytes(output, filled);
   }

@@ -112,6 +112,57 @@ struct c_contexts {
   std::array<unsigned char, 64> data{};
 };
 
+// The counts are facts of the stream, the same in C and C++: bytes taken and given in either
+// direction, the codes read, and whether a finished stream ended right after a reset; a
+// reset starts them again.
+TEST(streaming, counts_what_was_taken_and_given) {
+  const bytes input = to_bytes("abababababab");
+  std::vector<std::byte> stream;
+  ASSERT_EQ(compress(std::as_bytes(std::span(input)), stream), result::ok);
+  encoder packer;
+  std::vector<std::byte> room(64);
+  const step packed = packer.compress(std::as_bytes(std::span(input)), room);
+  ASSERT_EQ(packer.finish(std::span(room).subspan(packed.produced)).outcome, result::ok);
+  EXPECT_EQ(packer.bytes_in(), input.size());
+  EXPECT_EQ(packer.bytes_out(), stream.size());
+
+  // The same six codes, then a block of one; and a stream that ends right after a reset.
+  const bytes two_blocks = pack_codes({'a', 'b', 256, 258, 257, 260, RESET_CODE, 'c'});
+  const bytes reset_last = pack_codes({'a', RESET_CODE});
+  struct counted {
+    std::span<const std::byte> stream;
+    std::uint64_t bytes_out;
+    std::uint64_t codes;
+    bool ended_after_reset;
+  };
+  decoder unpacker;
+  c_contexts c;
+  for (const counted& expected : {counted{stream, input.size(), 6, false},
+                                  counted{std::as_bytes(std::span(two_blocks)), 13, 8, false},
+                                  counted{std::as_bytes(std::span(reset_last)), 1, 2, true}}) {
+    unpacker.reset();
+    ASSERT_EQ(lzw12_decoder_reset(c.decoder), LZW12_OK);
+    const step decoded = unpacker.decompress(expected.stream, room);
+    ASSERT_EQ(unpacker.finish(std::span(room).subspan(decoded.produced)).outcome, result::ok);
+    lzw12_input c_input{expected.stream.data(), expected.stream.size(), 0};
+    lzw12_output c_output{c.data.data(), c.data.size(), 0};
+    ASSERT_EQ(lzw12_decompress(c.decoder, &c_input, &c_output), LZW12_OK);
+    ASSERT_EQ(lzw12_decompress_finish(c.decoder, &c_output), LZW12_OK);
+    EXPECT_EQ(unpacker.bytes_in(), expected.stream.size());
+    EXPECT_EQ(unpacker.bytes_out(), expected.bytes_out);
+    EXPECT_EQ(unpacker.codes_read(), expected.codes);
+    EXPECT_EQ(unpacker.ended_after_reset(), expected.ended_after_reset);
+    EXPECT_EQ(lzw12_decoder_bytes_in(c.decoder), expected.stream.size());
+    EXPECT_EQ(lzw12_decoder_bytes_out(c.decoder), expected.bytes_out);
+    EXPECT_EQ(lzw12_decoder_codes_read(c.decoder), expected.codes);
+    EXPECT_EQ(lzw12_decoder_ended_after_reset(c.decoder), expected.ended_after_reset ? 1 : 0);
+  }
+  unpacker.reset();
+  packer.reset();
+  EXPECT_EQ(unpacker.bytes_in() + unpacker.bytes_out() + unpacker.codes_read(), 0U);
+  EXPECT_EQ(packer.bytes_in() + packer.bytes_out(), 0U);
+}
+
 TEST(c_binding, answers_bad_calls_with_a_status) {
   c_contexts c;
   ASSERT_NE(c.encoder, nullptr);
@@ -232,9 +283,8 @@ TEST_P(calls, say_whether_output_waits) {
     EXPECT_EQ(done.outcome, call.outcome);
     lzw12_input c_input{taken.data(), taken.size(), 0};
     lzw12_output c_output{room.data(), call.room, 0};
-    const lzw12_status status = c.encoding
-                                    ? lzw12_compress(in_c.encoder, &c_input, &c_output)
-                                    : lzw12_decompress(in_c.decoder, &c_input, &c_output);
+    const lzw12_status status = c.encoding ? lzw12_compress(in_c.encoder, &c_input, &c_output)
+                                           : lzw12_decompress(in_c.decoder, &c_input, &c_output);
     EXPECT_EQ(c_input.pos, call.consumed);
     EXPECT_EQ(c_output.pos, call.produced);
     EXPECT_EQ(static_cast<int>(status), static_cast<int>(call.outcome));
@@ -298,6 +348,9 @@ TEST(empty_stream, every_form_decodes_it_to_nothing) {
 TEST(c_binding, names_its_statuses_and_version) {
   EXPECT_STREQ(lzw12_status_name(LZW12_MALFORMED), "LZW12_MALFORMED");
   EXPECT_STREQ(lzw12_status_name(LZW12_BAD_END), "LZW12_BAD_END");
+  EXPECT_STREQ(lzw12_status_message(LZW12_NO_CODE), "no whole code in the stream");
+  EXPECT_STREQ(lzw12_status_message(static_cast<lzw12_status>(42)), "unknown status");
+  EXPECT_STREQ(status_message(result::bad_end), lzw12_status_message(LZW12_BAD_END));
   EXPECT_STREQ(lzw12_status_name(static_cast<lzw12_status>(42)), "LZW12_UNKNOWN");
   EXPECT_EQ(lzw12_version_number(), static_cast<unsigned>(LZW12_VERSION_NUMBER));
   EXPECT_EQ(version_number(), lzw12_version_number());

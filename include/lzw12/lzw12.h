@@ -92,6 +92,9 @@ LZW12_API unsigned lzw12_version_number(void);
 LZW12_API const char* lzw12_version_string(void);
 /* The status's name, such as "LZW12_MALFORMED"; "LZW12_UNKNOWN" for any other value. */
 LZW12_API const char* lzw12_status_name(lzw12_status status);
+/* What the status means, in a few words for a message to a user, such as "no whole code in
+ * the stream"; "unknown status" for any other value. */
+LZW12_API const char* lzw12_status_message(lzw12_status status);
 
 /* Bytes to take: data[pos] to data[size - 1]. */
 typedef struct lzw12_input {
@@ -149,10 +152,17 @@ LZW12_API lzw12_status lzw12_decompress_finish(lzw12_decoder* decoder, lzw12_out
 #define LZW12_COMPRESS_OUT_SIZE LZW12_ENCODER_HOLD_BYTES
 #define LZW12_DECOMPRESS_OUT_SIZE 1048576
 
-/* Input bytes the encoder has taken since it was created or reset. */
+/* Counts since the context was created or reset: bytes taken and given, for either; codes
+ * read (one that breaks the stream among them), for a decoder; and whether a finished stream
+ * ended right after a 4095 (1) or not (0). */
 LZW12_API lzw12_uint64 lzw12_encoder_bytes_in(const lzw12_encoder* encoder);
-/* What the decoder has counted so far for progress: every code read but the stream's first,
- * and, when the stream ends right after a 4095, one more for the read that found the end. */
+LZW12_API lzw12_uint64 lzw12_encoder_bytes_out(const lzw12_encoder* encoder);
+LZW12_API lzw12_uint64 lzw12_decoder_bytes_in(const lzw12_decoder* decoder);
+LZW12_API lzw12_uint64 lzw12_decoder_bytes_out(const lzw12_decoder* decoder);
+LZW12_API lzw12_uint64 lzw12_decoder_codes_read(const lzw12_decoder* decoder);
+LZW12_API int lzw12_decoder_ended_after_reset(const lzw12_decoder* decoder);
+/* Deprecated, kept for the programs that use it: one progress rule made from the counts above,
+ * every code read but the stream's first, and one more where it ended right after a 4095. */
 LZW12_API lzw12_uint64 lzw12_decoder_codes_counted(const lzw12_decoder* decoder);
 
 /* One-shot forms. The most bytes `size` input bytes compress to, or 0 only where that number
@@ -183,7 +193,7 @@ LZW12_API lzw12_status lzw12_decompress_buffer(const void* source, size_t size, 
  * even number of codes, the last of them 4095, and a decoder takes them all without a fault,
  * a new decoder given the rest gives the same output and outcome as that decoder would, but
  * for LZW12_NO_CODE where the rest is a single byte (that decoder ends with LZW12_BAD_END); its
- * codes_counted is less by the codes before the point (two for every three bytes). So the
+ * counts are less by the bytes and codes before the point (two codes for every three bytes). So the
  * parts of a stream between split points can be decoded apart and their output joined. The
  * compressor's streams have one every LZW12_SPLIT_BYTES bytes (two full tables), up to the
  * last table. lzw12_ends_with_reset tells whether the end of `bytes` is such a point: `size`

@@ -44,6 +44,9 @@ enum class result : int {
   return static_cast<int>(outcome) < 0;
 }
 
+// What the outcome means, for a message to a user: lzw12_status_message's words.
+[[nodiscard]] LZW12_API const char* status_message(result outcome);
+
 // What one call did: input bytes taken, output bytes written, and how it went.
 struct step {
   std::size_t consumed = 0;
@@ -68,8 +71,9 @@ public:
   [[nodiscard]] step finish(std::span<std::byte> output);
   // Starts a new stream.
   void reset();
-  // Input bytes taken since the encoder was made or reset.
+  // Input bytes taken, and output bytes given, since the encoder was made or reset.
   [[nodiscard]] std::uint64_t bytes_in() const;
+  [[nodiscard]] std::uint64_t bytes_out() const;
 
 private:
   struct state;
@@ -96,8 +100,15 @@ public:
   [[nodiscard]] step finish(std::span<std::byte> output);
   // Starts a new stream.
   void reset();
-  // Every code read but the stream's first, and one more for the read that finds the end
-  // right after a 4095 (counted by finish): what a progress count per 682 codes is made from.
+  // Stream bytes taken, decoded bytes given and codes read (one that breaks the stream among
+  // them) since the decoder was made or reset, and whether the stream, finished, ended right
+  // after a 4095.
+  [[nodiscard]] std::uint64_t bytes_in() const;
+  [[nodiscard]] std::uint64_t bytes_out() const;
+  [[nodiscard]] std::uint64_t codes_read() const;
+  [[nodiscard]] bool ended_after_reset() const;
+  // Deprecated, kept for the programs that use it: every code read but the stream's first,
+  // and one more where the stream ended right after a 4095.
   [[nodiscard]] std::uint64_t codes_counted() const;
 
 private:

@@ -20,27 +20,13 @@ const OUTPUT_FULL = 1;
 // The codecs' own steps, out of the API's sight.
 const TAKE = Symbol('take');
 const END = Symbol('end');
-const STATUS_NAMES = new Map([
-  [0, 'LZW12_OK'],
-  [1, 'LZW12_OUTPUT_FULL'],
-  [-1, 'LZW12_MALFORMED'],
-  [-2, 'LZW12_NO_CODE'],
-  [-3, 'LZW12_BAD_CALL'],
-  [-4, 'LZW12_NO_MEMORY'],
-  [-5, 'LZW12_BAD_END'],
-]);
-const FAULTS = new Map([
-  ['LZW12_MALFORMED', 'not a stream of 12-bit LZW codes: a code that no compressor writes there'],
-  ['LZW12_NO_CODE', 'no whole code in the stream'],
-  ['LZW12_BAD_END', 'the stream ends inside a code: cut short, or with bytes added'],
-  ['LZW12_NO_MEMORY', 'out of memory'],
-  ['LZW12_BAD_CALL', 'the codec was called wrongly'],
-]);
+// A failure's words, as the library gives them, by its status's name; filled in by bind().
+const MESSAGES = new Map();
 
 /** A stream that is not one the compressor writes, or memory that ran out. */
 export class Lzw12Error extends Error {
   constructor(code, partial = new Uint8Array(0)) {
-    super(FAULTS.get(code) ?? code);
+    super(MESSAGES.get(code) ?? code);
     this.name = 'Lzw12Error';
     /** The library's status: LZW12_MALFORMED, LZW12_NO_CODE, LZW12_BAD_END or LZW12_NO_MEMORY. */
     this.code = code;
@@ -76,6 +62,15 @@ function join(pieces) {
 export function bind(wasm) {
   const heap = () => wasm.HEAPU8; // a new view whenever memory grows
   const words = () => wasm.HEAPU32;
+  // A string the library returns, which ends at its first zero byte.
+  const text = (pointer) =>
+    new TextDecoder().decode(heap().subarray(pointer, heap().indexOf(0, pointer)));
+  const nameOf = (status) => text(wasm._lzw12_status_name(status));
+  // Every failure the library names, with its words: the statuses below zero, down to the first
+  // it does not know.
+  for (let status = -1; nameOf(status) !== 'LZW12_UNKNOWN'; --status) {
+    MESSAGES.set(nameOf(status), text(wasm._lzw12_status_message(status)));
+  }
 
   // Frees what a context holds once its object is collected, where the user did not.
   const orphans = new FinalizationRegistry((release) => release());
@@ -215,7 +210,7 @@ export function bind(wasm) {
     // A failed call's status is kept: every later call fails the same way.
     #check(status, pieces) {
       if (status !== OK) {
-        this.#failed = STATUS_NAMES.get(status) ?? 'LZW12_BAD_CALL';
+        this.#failed = nameOf(status);
         throw new Lzw12Error(this.#failed, join(pieces));
       }
       return pieces;
@@ -334,10 +329,7 @@ export function bind(wasm) {
     });
   }
 
-  const versionPointer = wasm._lzw12_version_string();
-  const version = new TextDecoder().decode(
-    heap().subarray(versionPointer, heap().indexOf(0, versionPointer)),
-  );
+  const version = text(wasm._lzw12_version_string());
 
   return {
     Lzw12Error,

@@ -88,6 +88,13 @@ template <typename Context> lzw12_status reset(Context* context) {
   return LZW12_OK;
 }
 
+// A count of the context's codec, or nothing for a bad context.
+template <typename Context, typename Codec, typename Value>
+Value count_of(const Context* context, Value (Codec::*count)() const) {
+  const Context* const own = checked(context);
+  return own != nullptr ? ((*own->codec).*count)() : Value{};
+}
+
 // One call of either direction; `work` is the codec's compress or decompress.
 template <typename Context, typename Work>
 lzw12_status run(Context* context, lzw12_input* input, lzw12_output* output, Work work) {
@@ -176,6 +183,10 @@ const char* lzw12_status_name(lzw12_status status) {
   return "LZW12_UNKNOWN";
 }
 
+const char* lzw12_status_message(lzw12_status status) {
+  return lzw12::status_message(static_cast<lzw12::result>(status));
+}
+
 lzw12_encoder* lzw12_encoder_create(void) {
   return create<lzw12_encoder>();
 }
@@ -217,13 +228,31 @@ lzw12_status lzw12_decompress_finish(lzw12_decoder* decoder, lzw12_output* outpu
 }
 
 lzw12_uint64 lzw12_encoder_bytes_in(const lzw12_encoder* encoder) {
-  const lzw12_encoder* const own = checked(encoder);
-  return own != nullptr ? own->codec->bytes_in() : 0;
+  return count_of(encoder, &lzw12::encoder::bytes_in);
+}
+
+lzw12_uint64 lzw12_encoder_bytes_out(const lzw12_encoder* encoder) {
+  return count_of(encoder, &lzw12::encoder::bytes_out);
+}
+
+lzw12_uint64 lzw12_decoder_bytes_in(const lzw12_decoder* decoder) {
+  return count_of(decoder, &lzw12::decoder::bytes_in);
+}
+
+lzw12_uint64 lzw12_decoder_bytes_out(const lzw12_decoder* decoder) {
+  return count_of(decoder, &lzw12::decoder::bytes_out);
+}
+
+lzw12_uint64 lzw12_decoder_codes_read(const lzw12_decoder* decoder) {
+  return count_of(decoder, &lzw12::decoder::codes_read);
+}
+
+int lzw12_decoder_ended_after_reset(const lzw12_decoder* decoder) {
+  return count_of(decoder, &lzw12::decoder::ended_after_reset) ? 1 : 0;
 }
 
 lzw12_uint64 lzw12_decoder_codes_counted(const lzw12_decoder* decoder) {
-  const lzw12_decoder* const own = checked(decoder);
-  return own != nullptr ? own->codec->codes_counted() : 0;
+  return count_of(decoder, &lzw12::decoder::codes_counted);
 }
 
 size_t lzw12_compress_bound(size_t size) {

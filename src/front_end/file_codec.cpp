@@ -117,6 +117,14 @@ result finish_into(Codec& codec, std::span<std::byte> room, std::FILE* output, v
   return done.outcome;
 }
 
+// The codes a decompression's kilobyte count is made from: every code read but the stream's
+// first, and one more for the read that found the end right after a 4095.
+std::uint64_t kilobytes_decompressed(const decoder& unpacker) {
+  const std::uint64_t codes = unpacker.codes_read();
+  const std::uint64_t counted = codes == 0 ? 0 : codes - 1 + (unpacker.ended_after_reset() ? 1 : 0);
+  return counted / CODES_PER_KILOBYTE;
+}
+
 // Why the decoder stopped at a fault of the stream.
 const char* reason_for(result outcome) {
   switch (outcome) {
@@ -185,33 +193,32 @@ verdict decompress_stream(const input_file& input, std::FILE* output, std::FILE*
   file_work<DECOMPRESSED_ROOM> work(input, output, progress, "decompressed");
   auto& [room, meter, extent, fault, written] = work;
   decoder unpacker;
-  std::uint64_t taken = 0;
   step done{};
   while (written && done.outcome == result::ok) {
     std::span<const std::byte> rest = read_block(input, room->input, fault);
     if (rest.empty()) {
       break;
     }
-    taken += rest.size();
     do {
       done = unpacker.decompress(rest, room->output);
       written = store(room->output, done.produced, output, fault);
       rest = rest.subspan(done.consumed);
-      meter.show_up_to(unpacker.codes_counted() / CODES_PER_KILOBYTE);
+      meter.show_up_to(kilobytes_decompressed(unpacker));
     } while (written && done.outcome == result::output_full);
   }
   if (written && done.outcome == result::ok) {
     done.outcome = finish_into(unpacker, room->output, output, fault);
     written = fault.where != verdict::side::output;
   }
-  meter.show_up_to(unpacker.codes_counted() / CODES_PER_KILOBYTE);
+  meter.show_up_to(kilobytes_decompressed(unpacker));
   if (written) {
     flush(output, fault);
   }
   const bool stream_fault = done.outcome != result::ok;
   // A change of the input decides before the stream's own fault, which may be about bytes that
   // came with the change; a stream that stops at a fault is not read to its end.
-  check_unchanged(stream_fault ? extent.unchanged() : extent.unchanged_after(taken), fault);
+  check_unchanged(stream_fault ? extent.unchanged() : extent.unchanged_after(unpacker.bytes_in()),
+                  fault);
   if (fault.succeeded() && stream_fault) {
     fault = {verdict::side::stream, 0, reason_for(done.outcome)};
   }

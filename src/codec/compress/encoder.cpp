@@ -110,6 +110,7 @@ struct encoder::state {
   string_index::matching mode = string_index::matching::selecting; // for the next run
   phase stage = phase::taking;
   std::uint64_t taken = 0;
+  std::uint64_t given = 0;
   std::array<std::uint16_t, MAX_RUN_CODES> run_codes{};
   std::array<std::uint8_t, packed_room(MAX_RUN_CODES)> held{};
   std::size_t held_next = 0;
@@ -142,6 +143,7 @@ step encoder::compress(std::span<const std::byte> input, std::span<std::byte> ou
     }
   }
   s.taken += done.consumed;
+  s.given += done.produced;
   // Held codes are there only because the room ran out, which hand_out filled to its end.
   done.outcome = s.holding() ? result::output_full : result::ok;
   return done;
@@ -169,9 +171,10 @@ step encoder::finish(std::span<std::byte> output) {
   }
   if (s.stage == phase::finishing && !s.holding()) {
     s.stage = phase::finished;
-    return done;
+  } else {
+    done.outcome = result::output_full;
   }
-  done.outcome = result::output_full;
+  s.given += done.produced;
   return done;
 }
 
@@ -186,12 +189,17 @@ void encoder::reset() {
   s.mode = string_index::matching::selecting;
   s.stage = phase::taking;
   s.taken = 0;
+  s.given = 0;
   s.held_next = 0;
   s.held_end = 0;
 }
 
 std::uint64_t encoder::bytes_in() const {
   return state_ ? state_->taken : 0;
+}
+
+std::uint64_t encoder::bytes_out() const {
+  return state_ ? state_->given : 0;
 }
 
 } // namespace lzw12

@@ -116,11 +116,8 @@ public:
 
   [[nodiscard]] bool is_finished() const { return finished; }
 
-  // Every code read but the stream's first, and one more for the read that found the end
-  // right after a RESET_CODE.
-  [[nodiscard]] std::uint64_t codes_counted() const {
-    return codes_read == 0 ? 0 : codes_read - 1 + (ended_after_reset ? 1 : 0);
-  }
+  [[nodiscard]] std::uint64_t codes() const { return codes_read; }
+  [[nodiscard]] bool ends_after_reset() const { return ended_after_reset; }
 
 private:
   code_reader reader;
@@ -133,7 +130,16 @@ private:
   std::uint64_t codes_read = 0;
 };
 
-struct decoder::state : decoding {};
+// The streaming calls' totals beside the decoding, which the one-shot form runs without them.
+struct decoder::state : decoding {
+  step count(const step& done) {
+    taken += done.consumed;
+    given += done.produced;
+    return done;
+  }
+  std::uint64_t taken = 0;
+  std::uint64_t given = 0;
+};
 
 result decode_whole(std::span<const std::byte> input, std::vector<std::byte>& output) {
   return std::make_unique<decoding>()->run_whole(input, output);
@@ -148,24 +154,43 @@ step decoder::decompress(std::span<const std::byte> input, std::span<std::byte> 
   if (!state_ || state_->is_finished() || unusable(input) || unusable(output)) {
     return {0, 0, result::bad_call};
   }
-  return state_->run(input, output, false);
+  return state_->count(state_->run(input, output, false));
 }
 
 step decoder::finish(std::span<std::byte> output) {
   if (!state_ || state_->is_finished() || unusable(output)) {
     return {0, 0, result::bad_call};
   }
-  return state_->run({}, output, true);
+  return state_->count(state_->run({}, output, true));
 }
 
 void decoder::reset() {
   if (state_) {
     state_->clear();
+    state_->taken = 0;
+    state_->given = 0;
   }
 }
 
+std::uint64_t decoder::bytes_in() const {
+  return state_ ? state_->taken : 0;
+}
+
+std::uint64_t decoder::bytes_out() const {
+  return state_ ? state_->given : 0;
+}
+
+std::uint64_t decoder::codes_read() const {
+  return state_ ? state_->codes() : 0;
+}
+
+bool decoder::ended_after_reset() const {
+  return state_ && state_->ends_after_reset();
+}
+
 std::uint64_t decoder::codes_counted() const {
-  return state_ ? state_->codes_counted() : 0;
+  const std::uint64_t codes = codes_read();
+  return codes == 0 ? 0 : codes - 1 + (ended_after_reset() ? 1 : 0);
 }
 
 } // namespace lzw12
