@@ -1,6 +1,7 @@
 #include "data_kinds.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <numeric>
 #include <string>
 
@@ -273,6 +274,12 @@ std::vector<std::uint8_t> expand_recipe(std::span<const std::uint8_t> recipe,
     out.insert(out.end(), stretch.begin(), stretch.end());
   }
   return out;
+}
+
+unsigned test_seed() {
+  const char* const given = std::getenv("LZW12_TEST_SEED");
+  return given != nullptr ? static_cast<unsigned>(std::strtoul(given, nullptr, 10))
+                          : std::random_device{}();
 }
 
 std::vector<std::uint8_t> random_bytes(std::size_t size, std::uint64_t seed) {

@@ -52,6 +52,10 @@ std::size_t between(generator64& random, std::size_t low, std::size_t high);
 // `size` bytes of `kind`, with the kind's settings (alphabet, period, ...) drawn from `random`.
 std::vector<std::uint8_t> generate(data_kind kind, generator64& random, std::size_t size);
 
+// The seed of a test that draws a new one each run: LZW12_TEST_SEED where it is set, so that a
+// failure (whose trace shows its seed) can be run again, and otherwise a fresh one.
+unsigned test_seed();
+
 // `size` uniformly random bytes from a generator of their own, seeded with `seed`.
 std::vector<std::uint8_t> random_bytes(std::size_t size, std::uint64_t seed);
 

@@ -560,36 +560,30 @@ void append(const std::string& path, const std::string& bytes) {
 
 TEST_P(changed_input, fails_and_leaves_no_output) {
   const scratch_directory directory;
-  const bytes plain = random_bytes(std::size_t{96} << 20, 9);
+  const bytes plain = random_bytes(std::size_t{16} << 20, 9);
   write_file(directory.file("big"), as_text(plain));
   if (GetParam().operation == std::string("-d")) {
     ASSERT_EQ(run_program(directory.path(), {"-c", "big", "big.lzw"}).exit_status, 0);
     fs::rename(directory.file("big.lzw"), directory.file("big"));
   }
-  int errors[2] = {-1, -1};
-  ASSERT_EQ(pipe2(errors, O_CLOEXEC), 0);
-  const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  // The run's progress lines go into a pipe that the test reads only after the change; as they
+  // are more than the pipe holds, the run cannot reach its end, where it checks its input,
+  // before that.
+  pipe_ends console;
+  pipe_ends errors;
   const pid_t child = start_program(directory.path(), {GetParam().operation, "big", "out"},
-                                    {STDIN_FILENO, nowhere, errors[1]});
-  close(nowhere);
-  close(errors[1]);
+                                    {STDIN_FILENO, console.write, errors.write});
+  console.close_write();
+  errors.close_write();
   ASSERT_TRUE(eventually([&] { return temporary_size(directory.path()) > 0; }));
-  int wait_status = 0;
-  // A run still going has all but surely not checked its input yet: that check is the last
-  // thing a run of a second or more does.
-  const bool running_at_the_change = waitpid(child, &wait_status, WNOHANG) == 0;
   GetParam().change(directory.file("big"));
-  char reason[256] = {};
-  const ssize_t got = read(errors[0], reason, sizeof reason - 1);
-  close(errors[0]);
-  if (!running_at_the_change) {
-    GTEST_SKIP() << "the run ended before the input changed";
-  }
-  wait_status = wait_for(child);
+  const auto pipe_holds = static_cast<std::size_t>(fcntl(console.read, F_GETPIPE_SZ));
+  EXPECT_GT(all_from(console.read).size(), pipe_holds);
+  const std::string reason = all_from(errors.read);
+  const int wait_status = wait_for(child);
   ASSERT_TRUE(WIFEXITED(wait_status));
   EXPECT_EQ(WEXITSTATUS(wait_status), 1);
-  EXPECT_GT(got, 0);
-  EXPECT_STREQ(reason, "lzw12: big: changed while it was read\n");
+  EXPECT_EQ(reason, "lzw12: big: changed while it was read\n");
   EXPECT_FALSE(fs::exists(directory.file("out")));
   EXPECT_TRUE(temporaries_in(directory.path()).empty());
 }

@@ -32,8 +32,8 @@ bytes mixed_input(generator64& random, std::size_t size) {
 }
 
 TEST(against_model, generated_inputs) {
-  const unsigned seed = std::random_device{}();
-  SCOPED_TRACE("seed " + std::to_string(seed));
+  const unsigned seed = test_seed();
+  SCOPED_TRACE("seed " + std::to_string(seed) + " (LZW12_TEST_SEED to run it again)");
   generator64 random(seed);
   verifier reused;
   for (const data_kind kind : ALL_DATA_KINDS) {
@@ -48,8 +48,8 @@ TEST(against_model, generated_inputs) {
 }
 
 TEST(against_model, sizes_around_block_boundaries) {
-  const unsigned seed = std::random_device{}();
-  SCOPED_TRACE("seed " + std::to_string(seed));
+  const unsigned seed = test_seed();
+  SCOPED_TRACE("seed " + std::to_string(seed) + " (LZW12_TEST_SEED to run it again)");
   generator64 random(seed);
   verifier reused;
   for (const data_kind kind : {data_kind::uniform_bytes, data_kind::words}) {
@@ -135,8 +135,8 @@ std::vector<code> random_stream(generator& random, const stream_shape& shape) {
 class random_streams : public ::testing::TestWithParam<stream_shape> {};
 
 TEST_P(random_streams, decode_as_the_model_does) {
-  const unsigned seed = std::random_device{}();
-  SCOPED_TRACE("seed " + std::to_string(seed));
+  const unsigned seed = test_seed();
+  SCOPED_TRACE("seed " + std::to_string(seed) + " (LZW12_TEST_SEED to run it again)");
   generator random(seed);
   const std::vector<code> codes = random_stream(random, GetParam());
   const bytes expected = model_decode(codes);

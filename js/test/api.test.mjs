@@ -1,10 +1,11 @@
 // The package's API on small inputs: the format's own examples, its objects' lives, and the
 // errors a JavaScript caller expects for wrong arguments and wrong calls.
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
 
 import * as lzw12 from '../lzw12.js';
-import { bytes, caught, hex, text } from './support.mjs';
+import { bytes, caught, hex, join, text } from './support.mjs';
 
 test('the format examples compress to their bytes and back', () => {
   const examples = [
@@ -81,7 +82,17 @@ test('a fault raises Lzw12Error with the code and the bytes before it, and stays
   assert.equal(oneByte.code, 'LZW12_NO_CODE');
 });
 
-test('the version and the split distance are the library\'s', () => {
-  assert.equal(lzw12.version, '1.4.0');
-  assert.equal(lzw12.SPLIT_BYTES, 11523);
+test('the version is the package\'s, and a new decoder goes on from the split distance', () => {
+  const own = JSON.parse(readFileSync(new URL('../package.json', import.meta.url), 'utf8'));
+  assert.equal(lzw12.version, own.version);
+  // Bytes that hardly compress, so that the stream has more than one split point.
+  const plain = Uint8Array.from({ length: 40000 }, (_, at) => (at * 2654435761) >>> 24);
+  const stream = lzw12.compress(plain);
+  const at = lzw12.SPLIT_BYTES;
+  assert.ok(stream.length > 2 * at);
+  assert.equal(stream[at - 1], 0xff, 'the last code before the point is 4095');
+  assert.equal(stream[at - 2] >> 4, 0xf);
+  const before = lzw12.decompress(stream.subarray(0, at));
+  const after = lzw12.decompress(stream.subarray(at));
+  assert.deepEqual(join([before, after]), plain);
 });
