@@ -19,6 +19,13 @@ namespace lzw12::testing {
 // A short input and the stream it compresses to.
 inline const std::string PLAIN = "abababababab";
 inline const std::string PACKED("\x61\x20\x06\x00\x21\x10\x01\x41\x10", 9);
+// What an output holds before a run, to see whether the run kept it.
+inline const std::string OLD = "old content";
+
+// Bytes as the text that the tests write files with and read them back as.
+inline std::string as_text(const std::vector<std::uint8_t>& data) {
+  return {data.begin(), data.end()};
+}
 
 struct program_run {
   bool exited = false; // false when it had to be killed after the time limit

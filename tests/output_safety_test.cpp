@@ -38,8 +38,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string OLD = "old content";
-
 // Waits until the descriptor has something to read, and reads it.
 bool some_output_from(int descriptor) {
   constexpr int TIME_LIMIT_MS = 20000;
@@ -62,10 +60,6 @@ bytes full_blocks_of_a(int blocks) {
 std::uintmax_t temporary_size(const std::string& directory) {
   const std::vector<std::string> found = temporaries_in(directory);
   return found.size() == 1 ? size_of(found.front()) : 0;
-}
-
-std::string as_text(const bytes& data) {
-  return {data.begin(), data.end()};
 }
 
 enum class ending { interrupt, terminate, hang_up };

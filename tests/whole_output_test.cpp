@@ -27,12 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string OLD = "old content";
-
-std::string as_text(const bytes& data) {
-  return {data.begin(), data.end()};
-}
-
 struct stat status_of(const std::string& path) {
   struct stat status {};
   EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
