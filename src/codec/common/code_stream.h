@@ -4,7 +4,8 @@
 // CODE_BITS wide and the codes are laid end to end, least significant bit first, so two codes
 // take three bytes; after an odd number of codes the last byte carries four zero bits on top.
 // Codes 0-255 are single bytes, 256-4094 are string table entries, RESET_CODE tells the decoder
-// to start a fresh table. This module knows nothing of LZW itself.
+// to start a fresh table; beyond those values, this module knows nothing of LZW: lzw.h does.
+// docs/format.md has the format byte by byte.
 //
 // code_writer packs codes into memory that the caller points it at; code_reader unpacks them
 // from memory the caller supplies chunk by chunk, keeping the bits of a code cut between two
@@ -163,7 +164,7 @@ public:
       current_ |= static_cast<std::uint32_t>(*next_++) << left_;
       left_ += 8;
     }
-    const auto value = static_cast<code>(current_ & RESET_CODE);
+    const auto value = static_cast<code>(current_ & CODE_MASK);
     current_ >>= CODE_BITS;
     left_ -= CODE_BITS;
     return value;

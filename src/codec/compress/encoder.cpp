@@ -1,3 +1,5 @@
+// The streaming encoder: runs of input matched by the string index, their codes packed into
+// the caller's output or held for it, and the finish that writes the pending string's code.
 #include <algorithm>
 #include <array>
 #include <cstdint>

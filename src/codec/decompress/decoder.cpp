@@ -1,3 +1,5 @@
+// The streaming decoder and the one-shot form's: codes unpacked a batch at a time and decoded
+// by the copy kernel into its window, handed out as the caller's room allows.
 #include <array>
 #include <cstddef>
 #include <cstdint>
