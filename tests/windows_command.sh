@@ -39,12 +39,17 @@ expect 0 "$ok" -c a.txt a.lzw
 expect 0 "Decompressing finished successfully!$cr" -d a.lzw back.txt
 cmp -s a.txt back.txt || fail "a.lzw decompressed to something else"
 
+# A host program that was asked for but is not there fails the run, rather than its comparison
+# passing unseen.
+if [ -n "$host" ] && [ ! -x "$host" ]; then
+  fail "no $host to compare the streams with"
+fi
 for file in "$data"/*; do
   name=$(basename "$file")
   run -c "$file" "$name.lzw" >/dev/null 2>&1 || fail "$name: compressing"
   run -d "$name.lzw" "$name.out" >/dev/null 2>&1 || fail "$name: decompressing"
   cmp -s "$file" "$name.out" || fail "$name: not the same after a round trip"
-  if [ -n "$host" ] && [ -x "$host" ]; then
+  if [ -x "$host" ]; then
     "$host" -c "$file" "$name.host" >/dev/null
     cmp -s "$name.lzw" "$name.host" || fail "$name: a stream other than the host build's"
   fi
