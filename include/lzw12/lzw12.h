@@ -195,8 +195,9 @@ LZW12_API lzw12_status lzw12_decompress_buffer(const void* source, size_t size, 
  * the rest is a single byte (that decoder ends with LZW12_BAD_END); its counts are less by the
  * bytes and codes before the point (two codes for every three bytes). So the parts of a stream
  * between split points can be decoded apart and their output joined. The compressor's streams
- * have one every LZW12_SPLIT_BYTES bytes (two full tables), up to the last table. lzw12_ends_with_reset tells whether the end of `bytes` is such a point: `size`
- * is a non-zero multiple of 3 and the last code is 4095. */
+ * have one every LZW12_SPLIT_BYTES bytes (two full tables), up to the last table.
+ * lzw12_ends_with_reset tells whether the end of `bytes` is such a point: `size` is a non-zero
+ * multiple of 3 and the last code is 4095. */
 #define LZW12_SPLIT_BYTES 11523
 LZW12_API int lzw12_ends_with_reset(const void* bytes, size_t size);
 

@@ -86,7 +86,11 @@ test('the version is the package\'s, and a new decoder goes on from the split di
   const own = JSON.parse(readFileSync(new URL('../package.json', import.meta.url), 'utf8'));
   assert.equal(lzw12.version, own.version);
   // Bytes that hardly compress, so that the stream has more than one split point.
-  const plain = Uint8Array.from({ length: 40000 }, (_, at) => (at * 2654435761) >>> 24);
+  let state = 1;
+  const plain = Uint8Array.from({ length: 40000 }, () => {
+    state = (Math.imul(state, 1664525) + 1013904223) >>> 0;
+    return state >>> 24;
+  });
   const stream = lzw12.compress(plain);
   const at = lzw12.SPLIT_BYTES;
   assert.ok(stream.length > 2 * at);

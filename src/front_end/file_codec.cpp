@@ -117,8 +117,8 @@ result finish_into(Codec& codec, std::span<std::byte> room, std::FILE* output, v
   return done.outcome;
 }
 
-// The codes a decompression's kilobyte count is made from: every code read but the stream's
-// first, and one more for the read that found the end right after a 4095.
+// A decompression's kilobyte count, one per 682 codes counted: every code read but the
+// stream's first, and one more for the read that found the end right after a 4095.
 std::uint64_t kilobytes_decompressed(const decoder& unpacker) {
   const std::uint64_t codes = unpacker.codes_read();
   const std::uint64_t counted = codes == 0 ? 0 : codes - 1 + (unpacker.ended_after_reset() ? 1 : 0);
