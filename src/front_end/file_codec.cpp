@@ -156,71 +156,66 @@ template <std::size_t OUTPUT_BYTES> struct file_work {
   progress_meter meter;
   input_extent extent;
   verdict fault;
-  bool written = true;
 };
+
+// Both operations: `codec` over the blocks of `input` through `take` (its compress or
+// decompress) into `output`, then finished, with the kilobytes `kilobytes(codec)` counts shown
+// as they grow. A failed read ends the input, a failed write ends the work at once, and a fault
+// of the stream ends the reading. The codec's last outcome.
+template <typename Codec, typename Take, typename Count, std::size_t OUTPUT_BYTES>
+result run_blocks(Codec& codec, Take take, Count kilobytes, const input_file& input,
+                  std::FILE* output, file_work<OUTPUT_BYTES>& work) {
+  auto& [room, meter, extent, fault] = work;
+  const auto writing = [&] { return fault.where != verdict::side::output; };
+  step done{};
+  while (writing() && !failed(done.outcome)) {
+    std::span<const std::byte> rest = read_block(input, room->input, fault);
+    if (rest.empty()) {
+      break;
+    }
+    do {
+      done = (codec.*take)(rest, room->output);
+      rest = rest.subspan(done.consumed);
+      store(room->output, done.produced, output, fault);
+      meter.show_up_to(kilobytes(codec));
+    } while (writing() && done.outcome == result::output_full);
+  }
+  if (writing() && !failed(done.outcome)) {
+    done.outcome = finish_into(codec, room->output, output, fault);
+    meter.show_up_to(kilobytes(codec));
+  }
+  if (writing()) {
+    flush(output, fault);
+  }
+  return done.outcome;
+}
 
 } // namespace
 
 verdict compress_stream(const input_file& input, std::FILE* output, std::FILE* progress) {
   file_work<COMPRESSED_ROOM> work(input, output, progress, "compressed");
-  auto& [room, meter, extent, fault, written] = work;
   encoder packer;
-  while (written) {
-    std::span<const std::byte> rest = read_block(input, room->input, fault);
-    if (rest.empty()) {
-      break;
-    }
-    step done{};
-    do {
-      done = packer.compress(rest, room->output);
-      written = store(room->output, done.produced, output, fault);
-      rest = rest.subspan(done.consumed);
-    } while (written && done.outcome == result::output_full);
-    meter.show_up_to(packer.bytes_in() / BYTES_PER_KILOBYTE);
-  }
-  if (written) {
-    finish_into(packer, room->output, output, fault);
-    written = fault.where != verdict::side::output;
-  }
-  if (written) {
-    flush(output, fault);
-  }
-  check_unchanged(extent.unchanged_after(packer.bytes_in()), fault);
+  run_blocks(
+      packer, &encoder::compress,
+      [](const encoder& codec) { return codec.bytes_in() / BYTES_PER_KILOBYTE; }, input, output,
+      work);
+  check_unchanged(work.extent.unchanged_after(packer.bytes_in()), work.fault);
   return work.fault;
 }
 
 verdict decompress_stream(const input_file& input, std::FILE* output, std::FILE* progress) {
   file_work<DECOMPRESSED_ROOM> work(input, output, progress, "decompressed");
-  auto& [room, meter, extent, fault, written] = work;
   decoder unpacker;
-  step done{};
-  while (written && done.outcome == result::ok) {
-    std::span<const std::byte> rest = read_block(input, room->input, fault);
-    if (rest.empty()) {
-      break;
-    }
-    do {
-      done = unpacker.decompress(rest, room->output);
-      written = store(room->output, done.produced, output, fault);
-      rest = rest.subspan(done.consumed);
-      meter.show_up_to(kilobytes_decompressed(unpacker));
-    } while (written && done.outcome == result::output_full);
-  }
-  if (written && done.outcome == result::ok) {
-    done.outcome = finish_into(unpacker, room->output, output, fault);
-    written = fault.where != verdict::side::output;
-  }
-  meter.show_up_to(kilobytes_decompressed(unpacker));
-  if (written) {
-    flush(output, fault);
-  }
-  const bool stream_fault = done.outcome != result::ok;
+  const result outcome =
+      run_blocks(unpacker, &decoder::decompress, kilobytes_decompressed, input, output, work);
+  const bool stream_fault = outcome != result::ok;
   // A change of the input decides before the stream's own fault, which may be about bytes that
   // came with the change; a stream that stops at a fault is not read to its end.
-  check_unchanged(stream_fault ? extent.unchanged() : extent.unchanged_after(unpacker.bytes_in()),
-                  fault);
-  if (fault.succeeded() && stream_fault) {
-    fault = {verdict::side::stream, 0, reason_for(done.outcome)};
+  check_unchanged(stream_fault ? work.extent.unchanged()
+                               : work.extent.unchanged_after(unpacker.bytes_in()),
+                  work.fault);
+  if (work.fault.succeeded() && stream_fault) {
+    work.fault = {verdict::side::stream, 0, reason_for(outcome)};
   }
   return work.fault;
 }
