@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -560,19 +561,23 @@ TEST_P(changed_input, fails_and_leaves_no_output) {
     ASSERT_EQ(run_program(directory.path(), {"-c", "big", "big.lzw"}).exit_status, 0);
     fs::rename(directory.file("big.lzw"), directory.file("big"));
   }
-  // The run's progress lines go into a pipe that the test reads only after the change; as they
-  // are more than the pipe holds, the run cannot reach its end, where it checks its input,
-  // before that.
+  // The run's progress lines go into a pipe that the test reads only after the change. They are
+  // many times what the pipe holds, so once it is full the run is held there, far from its end,
+  // where it checks its input.
   pipe_ends console;
   pipe_ends errors;
   const pid_t child = start_program(directory.path(), {GetParam().operation, "big", "out"},
                                     {STDIN_FILENO, console.write, errors.write});
   console.close_write();
   errors.close_write();
-  ASSERT_TRUE(eventually([&] { return temporary_size(directory.path()) > 0; }));
+  const int pipe_holds = fcntl(console.read, F_GETPIPE_SZ);
+  ASSERT_TRUE(eventually([&] {
+    int waiting = 0;
+    // Full but for less than one write of a console stream's buffer.
+    return ioctl(console.read, FIONREAD, &waiting) == 0 && waiting + BUFSIZ > pipe_holds;
+  })) << "the run is held by its console";
   GetParam().change(directory.file("big"));
-  const auto pipe_holds = static_cast<std::size_t>(fcntl(console.read, F_GETPIPE_SZ));
-  EXPECT_GT(all_from(console.read).size(), pipe_holds);
+  all_from(console.read);
   const std::string reason = all_from(errors.read);
   const int wait_status = wait_for(child);
   ASSERT_TRUE(WIFEXITED(wait_status));

@@ -161,67 +161,71 @@ input_file open_input(const std::string& name) {
                                                  : platform::open_for_reading(name.c_str()));
 }
 
-// Runs the operation from `input` into the opened output and closes the output; a write
-// that only fails as the output is closed fails the operation too.
-verdict run_operation(operation_kind asked, const input_file& input, opened_output& output,
+// Runs the operation from `input` into the opened output and closes its stream; a write that
+// only fails as the stream is closed fails the operation too.
+verdict run_operation(operation_kind asked, const input_file& input, output_file& output,
                       const consoles& console) {
   verdict why = asked == operation_kind::compress
-                    ? compress_stream(input, output.file.get(), console.text)
-                    : decompress_stream(input, output.file.get(), console.text);
-  if (std::fclose(output.file.release()) != 0 && why.succeeded()) {
+                    ? compress_stream(input, output.stream(), console.text)
+                    : decompress_stream(input, output.stream(), console.text);
+  if (!output.close_stream() && why.succeeded()) {
     why = {verdict::side::output, errno, nullptr};
   }
   return why;
 }
 
+// How a run ended once its output is settled: why it failed, if it did, and, for a stream's
+// fault over a file that keeps its old bytes, how many bytes decoded before the fault.
+struct settled_run {
+  verdict why;
+  bool old_bytes_kept = false;
+  std::uint64_t salvaged = 0;
+};
+
+// Keeps or takes back the output. Only a fault of the stream leaves bytes worth keeping, those
+// decoded before it, and only where the name held no file: over one, the old bytes are worth
+// more. A failed output and an input that could not be read whole leave nothing. An output
+// that cannot be kept fails a run that went well.
+settled_run settle(output_file& output, const verdict& why) {
+  const bool salvage = why.where == verdict::side::stream;
+  settled_run settled{why, salvage && output.replaces_a_file()};
+  if (settled.old_bytes_kept) {
+    settled.salvaged = output.written();
+  }
+  const bool keeping = why.succeeded() || (salvage && !settled.old_bytes_kept);
+  if (keeping && !output.keep() && why.succeeded()) {
+    settled.why = {verdict::side::output, errno, nullptr};
+  }
+  output.take_back();
+  return settled;
+}
+
 // Why a run failed, for standard error; a stream's fault over a file that keeps its old bytes
-// says so, and how to get the `salvaged` bytes decoded before the fault.
-std::string reason_of(const run_settings& settings, const verdict& why, bool old_bytes_kept,
-                      std::uint64_t salvaged) {
+// says so, and how to get the bytes decoded before the fault.
+std::string reason_of(const run_settings& settings, const settled_run& settled) {
+  const verdict& why = settled.why;
   std::string reason = why.problem != nullptr ? why.problem : std::strerror(why.error);
-  if (old_bytes_kept) {
+  if (settled.old_bytes_kept) {
     reason += "; " + settings.output_name + messages::REASON_OLD_BYTES_KEPT;
-    if (salvaged > 0) {
-      reason += messages::REASON_SALVAGE_BEFORE + std::to_string(salvaged) +
+    if (settled.salvaged > 0) {
+      reason += messages::REASON_SALVAGE_BEFORE + std::to_string(settled.salvaged) +
                 messages::REASON_SALVAGE_AFTER;
     }
   }
   return reason;
 }
 
-// Takes back or keeps the output, says why a run failed and prints its outcome line. An
-// output that cannot be put in place fails a run that went well.
-int report(const run_settings& settings, const consoles& console, const output_claim& claim,
-           verdict why) {
-  const bool compressing = settings.operation == operation_kind::compress;
-  // Only a fault of the stream leaves bytes worth keeping, those decoded before it, and only
-  // where the name held no file: over one, the old bytes are worth more. A failed output and
-  // an input that could not be read whole leave nothing.
-  const bool salvage = why.where == verdict::side::stream;
-  const bool old_bytes_kept = salvage && claim.replacing;
-  bool kept = why.succeeded() || (salvage && !old_bytes_kept);
-  const std::optional<platform::file_status> salvaged =
-      old_bytes_kept ? platform::status_of(claim.descriptor) : std::nullopt;
-  if (kept && !put_in_place(claim)) {
-    if (why.succeeded()) {
-      why = {verdict::side::output, errno, nullptr};
-    }
-    kept = false;
-  }
-  if (!kept) {
-    take_back(claim);
-  }
-  platform::close_descriptor(claim.descriptor);
+// Says why a run failed and prints its outcome line.
+int report(const run_settings& settings, const consoles& console, const settled_run& settled) {
   const broken_pipes_held text_only;
-  const bool ok = why.succeeded();
+  const bool ok = settled.why.succeeded();
   if (!ok) {
-    const std::string& name =
-        why.where == verdict::side::output ? settings.output_name : settings.input_name;
-    explain(console, name.c_str(),
-            reason_of(settings, why, old_bytes_kept, salvaged ? salvaged->size : 0).c_str());
+    const std::string& name = settled.why.where == verdict::side::output ? settings.output_name
+                                                                          : settings.input_name;
+    explain(console, name.c_str(), reason_of(settings, settled).c_str());
   }
   if (console.text != nullptr) {
-    if (compressing) {
+    if (settings.operation == operation_kind::compress) {
       std::fputs(ok ? messages::COMPRESS_SUCCEEDED : messages::COMPRESS_FAILED, console.text);
     } else {
       std::fputs(ok ? messages::DECOMPRESS_SUCCEEDED : messages::DECOMPRESS_FAILED, console.text);
@@ -268,7 +272,7 @@ opened_run open_run(const run_settings& settings, const consoles& console,
     endings_held held;
     opened.output = open_output(output_name, opened.input, held);
     if (opened.output.outcome == output_opening::opened) {
-      take_back_on_ending(opened.output.claim);
+      opened.output.file.arm();
     }
   }
   if (opened.output.outcome == output_opening::is_input) {
@@ -278,9 +282,8 @@ opened_run open_run(const run_settings& settings, const consoles& console,
     return refused(messages::CANNOT_OPEN, output_name, std::strerror(opened.output.error));
   }
   // Compressed bytes on a terminal are of no use to anyone, and can upset it.
-  if (settings.operation == operation_kind::compress &&
-      platform::is_terminal(fileno(opened.output.file.get()))) {
-    take_back(opened.output.claim);
+  if (settings.operation == operation_kind::compress && opened.output.file.is_terminal()) {
+    opened.output.file.take_back();
     return refused(messages::CANNOT_OPEN, output_name, messages::REASON_TERMINAL);
   }
   return opened;
@@ -305,8 +308,8 @@ int run_front_end(int argument_count, const char* const* arguments) {
   if (opened.refusal) {
     return after_text(console, *opened.refusal);
   }
-  const verdict why = run_operation(settings.operation, opened.input, opened.output, console);
-  return after_text(console, report(settings, console, opened.output.claim, why));
+  const verdict why = run_operation(settings.operation, opened.input, opened.output.file, console);
+  return after_text(console, report(settings, console, settle(opened.output.file, why)));
 }
 
 } // namespace lzw12

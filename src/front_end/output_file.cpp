@@ -154,7 +154,7 @@ opened_output open_output(const char* name, const input_file& input, endings_hel
       input.regular() ? input.status()->read_write : platform::EVERYONE_READ_WRITE;
 
   opened_output result;
-  output_claim& claim = result.claim;
+  output_claim claim;
   const bool shared = names_descriptor(name, platform::STANDARD_OUTPUT);
   const int descriptor = shared ? platform::duplicate(platform::STANDARD_OUTPUT)
                                 : open_named(name, input, read_write, claim, held);
@@ -187,42 +187,97 @@ opened_output open_output(const char* name, const input_file& input, endings_hel
   // Standard output as the shell opened it keeps what it held: `>>` appends.
   claim.start_length = claim.regular && shared ? output_status->size : 0;
   claim.descriptor = platform::duplicate(descriptor);
-  result.file.reset(platform::stream_over(descriptor, "wb"));
-  if (!result.file || claim.descriptor < 0) {
+  file_handle stream(platform::stream_over(descriptor, "wb"));
+  if (!stream || claim.descriptor < 0) {
     result.error = errno;
-    if (!result.file) {
+    if (!stream) {
       platform::close_descriptor(descriptor);
     }
-    result.file.reset();
     if (claim.descriptor >= 0) {
       platform::close_descriptor(claim.descriptor);
-      claim.descriptor = -1;
     }
     return result;
   }
+  result.file = output_file(std::move(stream), claim);
   result.outcome = output_opening::opened;
   return result;
 }
 
-bool put_in_place(const output_claim& claim) {
-  if (claim.final_path.empty()) {
+output_file::output_file(file_handle stream, const output_claim& claim)
+    : stream_(std::move(stream)), claim_(claim) {}
+
+output_file::~output_file() {
+  close();
+}
+
+output_file::output_file(output_file&& other) noexcept
+    : stream_(std::move(other.stream_)), claim_(std::exchange(other.claim_, {})),
+      settled_(other.settled_) {}
+
+output_file& output_file::operator=(output_file&& other) noexcept {
+  if (this != &other) {
+    close();
+    stream_ = std::move(other.stream_);
+    claim_ = std::exchange(other.claim_, {});
+    settled_ = other.settled_;
+  }
+  return *this;
+}
+
+bool output_file::is_terminal() const {
+  return stream_ && platform::is_terminal(fileno(stream_.get()));
+}
+
+void output_file::arm() const {
+  take_back_on_ending(claim_);
+}
+
+bool output_file::close_stream() {
+  return std::fclose(stream_.release()) == 0;
+}
+
+std::uint64_t output_file::written() const {
+  const std::optional<platform::file_status> status = platform::status_of(claim_.descriptor);
+  return status ? status->size : 0;
+}
+
+bool output_file::keep() {
+  if (claim_.final_path.empty()) {
     keep_output();
+    settled_ = true;
     return true;
   }
-  if (!platform::flush_to_disk(claim.descriptor)) {
+  if (!platform::flush_to_disk(claim_.descriptor)) {
     return false;
   }
   {
     // Renamed and kept in one step, for an ending event: it never takes back a file in place.
     const endings_held held;
-    if (!platform::move_into_place(claim.created_path.c_str(), claim.final_path.c_str(),
-                                   claim.replacing)) {
+    if (!platform::move_into_place(claim_.created_path.c_str(), claim_.final_path.c_str(),
+                                   claim_.replacing)) {
       return false;
     }
     keep_output();
+    settled_ = true;
   }
-  platform::flush_directory_of(claim.final_path.c_str());
+  platform::flush_directory_of(claim_.final_path.c_str());
   return true;
+}
+
+void output_file::take_back() {
+  if (!settled_ && claim_.descriptor >= 0) {
+    lzw12::take_back(claim_);
+    settled_ = true;
+  }
+}
+
+void output_file::close() {
+  stream_.reset();
+  take_back();
+  if (claim_.descriptor >= 0) {
+    platform::close_descriptor(claim_.descriptor);
+    claim_.descriptor = -1;
+  }
 }
 
 } // namespace lzw12

@@ -16,6 +16,7 @@
 // own, and its owner where it can.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 
 #include "files.h"
@@ -23,13 +24,53 @@
 
 namespace lzw12 {
 
+// An output from its opening to its end: the stream the data is written through, and what the
+// run may take back of it. It is kept only when keep() succeeds; otherwise take_back(), or its
+// destruction, takes back what the run wrote, and an ending event does so meanwhile once it is
+// armed.
+class output_file {
+public:
+  output_file() = default;
+  output_file(file_handle stream, const output_claim& claim);
+  ~output_file();
+  output_file(output_file&& other) noexcept;
+  output_file& operator=(output_file&& other) noexcept;
+  output_file(const output_file&) = delete;
+  output_file& operator=(const output_file&) = delete;
+
+  // Where the data goes, until close_stream().
+  [[nodiscard]] std::FILE* stream() const { return stream_.get(); }
+  [[nodiscard]] bool is_terminal() const;
+  // From now on an ending event takes the output back.
+  void arm() const;
+  // Closes the stream; false, with the reason in errno, where its last bytes could not be written.
+  [[nodiscard]] bool close_stream();
+  // Whether keeping it replaces a file that was there, rather than making a new one or writing
+  // in place.
+  [[nodiscard]] bool replaces_a_file() const { return claim_.replacing; }
+  // The bytes written, where the system tells.
+  [[nodiscard]] std::uint64_t written() const;
+  // Keeps the output: a temporary is flushed to the disk and renamed to the name it stands for,
+  // whose directory is then flushed too. False, with the reason in errno, where that failed; the
+  // output is then still to be taken back.
+  [[nodiscard]] bool keep();
+  // Takes back what the run wrote, unless it was kept.
+  void take_back();
+
+private:
+  void close();
+
+  file_handle stream_;
+  output_claim claim_;
+  bool settled_ = false;
+};
+
 enum class output_opening { opened, cannot_open, is_input };
 
 struct opened_output {
   output_opening outcome = output_opening::cannot_open;
   int error = 0;    // errno, when it cannot be opened
-  file_handle file; // open for binary writing when `opened`
-  output_claim claim;
+  output_file file; // open for binary writing when `opened`
 };
 
 // Called with the ending signals held, so that a file it creates is in the claim before a
@@ -37,11 +78,6 @@ struct opened_output {
 // a named pipe that waits for a reader.
 [[nodiscard]] opened_output open_output(const char* name, const input_file& input,
                                         endings_held& held);
-
-// Keeps the output: a temporary is flushed to the disk and renamed to the name it stands for,
-// whose directory is then flushed too. False, with the reason in errno, where that failed;
-// the claim is then still to be taken back.
-[[nodiscard]] bool put_in_place(const output_claim& claim);
 
 // Whether `name` leads to the file open on `descriptor`, or to the same pipe; `-` leads to
 // standard output's.
