@@ -220,8 +220,8 @@ int report(const run_settings& settings, const consoles& console, const settled_
   const broken_pipes_held text_only;
   const bool ok = settled.why.succeeded();
   if (!ok) {
-    const std::string& name = settled.why.where == verdict::side::output ? settings.output_name
-                                                                          : settings.input_name;
+    const std::string& name =
+        settled.why.where == verdict::side::output ? settings.output_name : settings.input_name;
     explain(console, name.c_str(), reason_of(settings, settled).c_str());
   }
   if (console.text != nullptr) {
