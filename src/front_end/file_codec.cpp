@@ -165,7 +165,7 @@ template <std::size_t OUTPUT_BYTES> struct file_work {
 template <typename Codec, typename Take, typename Count, std::size_t OUTPUT_BYTES>
 result run_blocks(Codec& codec, Take take, Count kilobytes, const input_file& input,
                   std::FILE* output, file_work<OUTPUT_BYTES>& work) {
-  auto& room = work.room;
+  const auto& room = work.room;
   auto& meter = work.meter;
   verdict& fault = work.fault;
   const auto writing = [&] { return fault.where != verdict::side::output; };

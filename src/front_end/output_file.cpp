@@ -203,8 +203,8 @@ opened_output open_output(const char* name, const input_file& input, endings_hel
   return result;
 }
 
-output_file::output_file(file_handle stream, const output_claim& claim)
-    : stream_(std::move(stream)), claim_(claim) {}
+output_file::output_file(file_handle stream, output_claim claim)
+    : stream_(std::move(stream)), claim_(std::move(claim)) {}
 
 output_file::~output_file() {
   close();

@@ -31,7 +31,7 @@ namespace lzw12 {
 class output_file {
 public:
   output_file() = default;
-  output_file(file_handle stream, const output_claim& claim);
+  output_file(file_handle stream, output_claim claim);
   ~output_file();
   output_file(output_file&& other) noexcept;
   output_file& operator=(output_file&& other) noexcept;
