@@ -198,7 +198,7 @@ opened_output open_output(const char* name, const input_file& input, endings_hel
     }
     return result;
   }
-  result.file = output_file(std::move(stream), claim);
+  result.file = output_file(std::move(stream), std::move(claim));
   result.outcome = output_opening::opened;
   return result;
 }
