@@ -52,7 +52,7 @@ private:
   Py_buffer view_{};
 };
 
-// Releases the GIL for the scope when `large`; with_gil() takes it back for a moment.
+// Releases the GIL for the scope when `large`.
 class maybe_without_gil {
 public:
   explicit maybe_without_gil(bool large) : state_(large ? PyEval_SaveThread() : nullptr) {}
@@ -66,27 +66,12 @@ public:
   maybe_without_gil(maybe_without_gil&&) = delete;
   maybe_without_gil& operator=(maybe_without_gil&&) = delete;
 
-  template <typename Work> void with_gil(Work work) {
-    if (state_ == nullptr) {
-      work();
-      return;
-    }
-    PyEval_RestoreThread(state_);
-    try {
-      work();
-    } catch (...) {
-      state_ = PyEval_SaveThread();
-      throw;
-    }
-    state_ = PyEval_SaveThread();
-  }
-
 private:
   PyThreadState* state_;
 };
 
-// A bytes object filled in place, so that a whole-buffer call copies nothing: made with room,
-// grown with the GIL, and cut to what was written.
+// A bytes object filled in place, so that a whole-buffer call copies nothing: made with room
+// and cut to what was written.
 class filled_bytes {
 public:
   explicit filled_bytes(std::size_t room)
@@ -101,23 +86,16 @@ public:
   filled_bytes(filled_bytes&&) = delete;
   filled_bytes& operator=(filled_bytes&&) = delete;
 
-  [[nodiscard]] std::span<std::byte> from(std::size_t offset) const {
+  [[nodiscard]] std::span<std::byte> room() const {
     // A bytes object's storage, as the bytes the codec writes: the same memory.
     auto* const start = reinterpret_cast<std::byte*>(PyBytes_AS_STRING(object_)); // NOLINT(*-cast)
-    return {start + offset, static_cast<std::size_t>(PyBytes_GET_SIZE(object_)) - offset};
+    return {start, static_cast<std::size_t>(PyBytes_GET_SIZE(object_))};
   }
-  [[nodiscard]] std::size_t size() const {
-    return static_cast<std::size_t>(PyBytes_GET_SIZE(object_));
-  }
-  // Needs the GIL.
-  void resize(std::size_t size) {
+  py::bytes take(std::size_t size) {
     if (_PyBytes_Resize(&object_, static_cast<py::ssize_t>(size)) != 0) {
       object_ = nullptr;
       throw py::error_already_set();
     }
-  }
-  py::bytes take(std::size_t size) {
-    resize(size);
     return py::reinterpret_steal<py::bytes>(std::exchange(object_, nullptr));
   }
 
@@ -171,49 +149,23 @@ py::bytes compress(const py::object& data) {
   std::size_t filled = 0;
   {
     const maybe_without_gil unlocked(input.bytes().size() >= RELEASE_GIL_FROM);
-    // The bound is room for everything, so one call takes it all.
-    lzw12::encoder packer;
-    filled = packer.compress(input.bytes(), output.from(0)).produced;
-    filled += packer.finish(output.from(filled)).produced;
+    filled = lzw12::compress_buffer(input.bytes(), output.room()).produced;
   }
   return output.take(filled);
 }
 
 py::bytes decompress(const py::object& data) {
   const byte_view input(data);
-  // A first guess no larger than the input and a step: the output doubles when it must, so
-  // a stream that decodes to little never takes much more than it gives.
-  filled_bytes output(input.bytes().size() + OUTPUT_STEP);
-  std::size_t filled = 0;
+  std::vector<std::byte> output;
   lzw12::result outcome = lzw12::result::ok;
   {
-    maybe_without_gil unlocked(input.bytes().size() >= RELEASE_GIL_FROM);
-    lzw12::decoder unpacker;
-    std::span<const std::byte> rest = input.bytes();
-    bool ending = false;
-    for (;;) {
-      if (filled == output.size()) {
-        unlocked.with_gil([&] { output.resize(2 * filled); });
-      }
-      const lzw12::step done = ending ? unpacker.finish(output.from(filled))
-                                      : unpacker.decompress(rest, output.from(filled));
-      filled += done.produced;
-      rest = rest.subspan(done.consumed);
-      outcome = done.outcome;
-      if (outcome == lzw12::result::output_full) {
-        continue;
-      }
-      // The input taken and its output out, the stream is out but for finishing.
-      if (outcome != lzw12::result::ok || ending) {
-        break;
-      }
-      ending = true;
-    }
+    const maybe_without_gil unlocked(input.bytes().size() >= RELEASE_GIL_FROM);
+    outcome = lzw12::decompress(input.bytes(), output);
   }
   if (outcome != lzw12::result::ok) {
-    raise_error(lzw12::status_message(outcome), output.take(filled));
+    raise_error(lzw12::status_message(outcome), as_bytes(output, output.size()));
   }
-  return output.take(filled);
+  return as_bytes(output, output.size());
 }
 
 class compressor {

@@ -482,6 +482,55 @@ TEST(one_shot, long_strings_decode_as_the_model_whatever_ends_them) {
   }
 }
 
+// The forms into the caller's room: exactly enough room gives the vector form's bytes; one
+// byte less fills it with their start and says output_full; a fault keeps what came before it.
+TEST(one_shot, forms_into_room_give_the_vector_forms_bytes_or_say_why_not) {
+  generator64 random(9);
+  const bytes plain = generate(data_kind::words, random, 30000);
+  const std::span<const std::byte> input = std::as_bytes(std::span(plain));
+  std::vector<std::byte> stream;
+  ASSERT_EQ(compress(input, stream), result::ok);
+  bytes broken(reinterpret_cast<const std::uint8_t*>(stream.data()),
+               reinterpret_cast<const std::uint8_t*>(stream.data()) + stream.size());
+  broken[broken.size() / 2] ^= 0xFF;
+  const chunked_run salvage = decompress_at_once(broken);
+  ASSERT_EQ(salvage.outcome, result::malformed);
+
+  using form = step (*)(std::span<const std::byte>, std::span<std::byte>);
+  struct room_case {
+    const char* name;
+    form run;
+    std::span<const std::byte> input;
+    std::span<const std::byte> expected;
+    std::size_t room;
+    result outcome;
+  };
+  const std::span<const std::byte> salvaged = std::as_bytes(std::span(salvage.output));
+  const room_case cases[] = {
+      {"compress, the bound", compress_buffer, input, stream, compress_bound(plain.size()),
+       result::ok},
+      {"compress, exactly", compress_buffer, input, stream, stream.size(), result::ok},
+      {"compress, a byte short", compress_buffer, input, stream, stream.size() - 1,
+       result::output_full},
+      {"compress, no room", compress_buffer, input, stream, 0, result::output_full},
+      {"decompress, exactly", decompress_buffer, stream, input, plain.size(), result::ok},
+      {"decompress, a byte short", decompress_buffer, stream, input, plain.size() - 1,
+       result::output_full},
+      {"decompress, a fault", decompress_buffer, std::as_bytes(std::span(broken)), salvaged,
+       plain.size(), result::malformed},
+  };
+  for (const room_case& c : cases) {
+    std::vector<std::byte> room(c.room);
+    const step done = c.run(c.input, room);
+    EXPECT_EQ(done.outcome, c.outcome) << c.name;
+    const std::size_t expected = std::min(c.room, c.expected.size());
+    ASSERT_EQ(done.produced, expected) << c.name;
+    EXPECT_TRUE(std::equal(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(expected),
+                           c.expected.begin()))
+        << c.name;
+  }
+}
+
 TEST(one_shot, input_may_be_the_output) {
   const bytes plain = random_bytes(50000, 8);
   std::vector<std::byte> data(reinterpret_cast<const std::byte*>(plain.data()),

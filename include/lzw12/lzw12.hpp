@@ -126,6 +126,16 @@ private:
 [[nodiscard]] LZW12_API result decompress(std::span<const std::byte> input,
                                           std::vector<std::byte>& output);
 
+// One-shot forms into room the caller holds, as lzw12_compress_buffer and
+// lzw12_decompress_buffer: all of `input` into `output`, through a codec of their own (so
+// std::bad_alloc if making it fails). The step's `produced` is the bytes stored: for
+// result::output_full those that fitted (compress_bound is always room enough to compress),
+// for result::malformed and result::bad_end those decoded before the fault.
+[[nodiscard]] LZW12_API step compress_buffer(std::span<const std::byte> input,
+                                             std::span<std::byte> output);
+[[nodiscard]] LZW12_API step decompress_buffer(std::span<const std::byte> input,
+                                               std::span<std::byte> output);
+
 // The most bytes `size` input bytes compress to, or 0 only where that number is above
 // SIZE_MAX (for inputs above about SIZE_MAX / 1.5).
 [[nodiscard]] LZW12_API std::size_t compress_bound(std::size_t size);

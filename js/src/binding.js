@@ -339,7 +339,7 @@ export function bind(wasm) {
     decompress: (data) => once(Decompressor, data),
     compressStream: () => transform(Compressor),
     decompressStream: () => transform(Decompressor),
-    SPLIT_BYTES: 11523,
+    SPLIT_BYTES: wasm._lzw12_js_split_bytes(),
     version,
   };
 }

@@ -6,7 +6,6 @@
 #include <new>
 #include <type_traits>
 
-#include "drive.h"
 #include "lzw12/lzw12.h"
 #include "lzw12/lzw12.hpp"
 
@@ -118,28 +117,27 @@ template <typename Context> lzw12_status finish(Context* context, lzw12_output* 
   return status_of(done.outcome);
 }
 
-// A whole buffer through a context of its own, in either direction.
-template <typename Context, typename Work>
+// A whole buffer in either direction; `work` is the C++ one-shot form into room. Nothing is
+// thrown across C.
+template <typename Work>
 lzw12_status one_shot(const void* source, size_t size, void* destination, size_t capacity,
                       size_t* written, Work work) {
-  auto* const context = create<Context>();
-  if (context == nullptr) {
-    return LZW12_NO_MEMORY;
+  if (written == nullptr) {
+    return LZW12_BAD_CALL;
   }
+  *written = 0;
   const lzw12_input input{source, size, 0};
   const lzw12_output output{destination, capacity, 0};
-  lzw12_status status = LZW12_BAD_CALL;
-  if (written != nullptr) {
-    *written = 0;
-    if (usable(&input) && usable(&output)) {
-      const lzw12::step done =
-          lzw12::drive_whole(*context->codec, rest_of(input), rest_of(output), work);
-      *written = done.produced;
-      status = status_of(done.outcome);
-    }
+  if (!usable(&input) || !usable(&output)) {
+    return LZW12_BAD_CALL;
   }
-  delete context;
-  return status;
+  try {
+    const lzw12::step done = work(rest_of(input), rest_of(output));
+    *written = done.produced;
+    return status_of(done.outcome);
+  } catch (const std::bad_alloc&) {
+    return LZW12_NO_MEMORY;
+  }
 }
 
 lzw12::step compress_step(lzw12::encoder& codec, std::span<const std::byte> input,
@@ -261,12 +259,12 @@ size_t lzw12_compress_bound(size_t size) {
 
 lzw12_status lzw12_compress_buffer(const void* source, size_t size, void* destination,
                                    size_t capacity, size_t* written) {
-  return one_shot<lzw12_encoder>(source, size, destination, capacity, written, compress_step);
+  return one_shot(source, size, destination, capacity, written, lzw12::compress_buffer);
 }
 
 lzw12_status lzw12_decompress_buffer(const void* source, size_t size, void* destination,
                                      size_t capacity, size_t* written) {
-  return one_shot<lzw12_decoder>(source, size, destination, capacity, written, decompress_step);
+  return one_shot(source, size, destination, capacity, written, lzw12::decompress_buffer);
 }
 
 int lzw12_ends_with_reset(const void* bytes, size_t size) {

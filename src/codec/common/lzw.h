@@ -32,10 +32,10 @@
 //
 // The codec is three parts, each of which sees only this folder (common/) and the public
 // headers: common/ (these words and constants, code_stream's reader and writer, the checks),
-// compress/ (encoder.cpp over string_index, the compressor's index; the one-shot compress) and
+// compress/ (encoder.cpp over string_index, the compressor's index; the one-shot forms) and
 // decompress/ (decoder.cpp over string_table and output_window, the decoder's table and window;
-// the one-shot decompress, which sizes long strings' output before decoding it; split points).
-// c_binding.cpp, the C interface over the public C++ one, takes only drive.h from here.
+// the one-shot forms, the vector's sizing long strings' output before decoding it; split
+// points). c_binding.cpp, the C interface, is over the public C++ one alone.
 // Nothing here prints, opens a file or keeps state outside the objects.
 #pragma once
 

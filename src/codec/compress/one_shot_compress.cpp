@@ -1,4 +1,4 @@
-// The one-shot compress() and compress_bound().
+// The one-shot compress forms and compress_bound().
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -11,6 +11,13 @@ namespace lzw12 {
 
 std::size_t compress_bound(std::size_t size) {
   return max_compressed_size(size);
+}
+
+step compress_buffer(std::span<const std::byte> input, std::span<std::byte> output) {
+  encoder packer;
+  return drive_whole(packer, input, output,
+                     [](encoder& codec, std::span<const std::byte> rest,
+                        std::span<std::byte> space) { return codec.compress(rest, space); });
 }
 
 // The result is built apart and put into `output` at the end, so the input may be the
@@ -26,12 +33,7 @@ result compress(std::span<const std::byte> input, std::vector<std::byte>& output
   // zeroing the bound would.
   const auto packed = make_uninitialized<std::byte[]>(bound);
   const std::span<std::byte> room(packed.get(), bound);
-  encoder packer;
-  const step done =
-      drive_whole(packer, input, room,
-                  [](encoder& codec, std::span<const std::byte> rest, std::span<std::byte> space) {
-                    return codec.compress(rest, space);
-                  });
+  const step done = compress_buffer(input, std::span<std::byte>(packed.get(), bound));
   if (done.outcome != result::output_full) {
     output.assign(packed.get(), packed.get() + done.produced);
   }

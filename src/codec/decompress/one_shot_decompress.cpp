@@ -1,5 +1,5 @@
-// The one-shot decompress(): the output reserved by a sizing pass over the codes, then the
-// whole stream decoded onto its end.
+// The one-shot decompress forms: into the caller's room; or into a vector, reserved by a
+// sizing pass over the codes, with the whole stream decoded onto its end.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "drive.h"
 #include "lzw.h"
 #include "lzw12/lzw12.hpp"
 #include "spans.h"
@@ -84,6 +85,13 @@ std::uint64_t decoded_capacity(std::span<const std::byte> input) {
 }
 
 } // namespace
+
+step decompress_buffer(std::span<const std::byte> input, std::span<std::byte> output) {
+  decoder unpacker;
+  return drive_whole(unpacker, input, output,
+                     [](decoder& codec, std::span<const std::byte> rest,
+                        std::span<std::byte> space) { return codec.decompress(rest, space); });
+}
 
 result decompress(std::span<const std::byte> input, std::vector<std::byte>& output) {
   // Reserved first, so that the output is seldom moved (never where the strings are long),
