@@ -56,7 +56,8 @@ copy_kernel::copy_kernel() {
 }
 
 // The codes between a block's edges, each a string copied to `write`, up to the batch's end,
-// the window's room, a RESET_CODE (taken) or a code that breaks the stream (not taken).
+// the window's room, a RESET_CODE (taken) or a code that breaks the stream (not taken, and
+// false returned).
 //
 //   table_.entries[code] --position--> base ... [string] ... write --> [string][overshoot]
 //
@@ -65,7 +66,7 @@ copy_kernel::copy_kernel() {
 // block on a table not full, tested in the order of their frequency. A short string moves at most
 // FAST_COPY_BYTES, so `stop` also keeps the room that each code needs; a longer one brings
 // it closer.
-[[gnu::always_inline]] inline void copy_kernel::copy_strings(loop_state& at, const code* last,
+[[gnu::always_inline]] inline bool copy_kernel::copy_strings(loop_state& at, const code* last,
                                                              const std::uint8_t* room_end) {
   const std::uint8_t* const base = window_.base();
   std::uint8_t* write = at.write;
@@ -73,6 +74,7 @@ copy_kernel::copy_kernel() {
   code old = at.old;
   std::size_t old_length = at.old_length;
   const code* next = at.next;
+  bool whole = true;
   const code* stop = next + std::min({static_cast<std::size_t>(last - next),
                                       static_cast<std::size_t>(TABLE_CAPACITY - next_code),
                                       codes_with_room(write, room_end)});
@@ -105,7 +107,7 @@ copy_kernel::copy_kernel() {
       }
       stop = std::min(stop, next + 1 + codes_with_room(write + length, room_end));
     } else {
-      broken_ = true;
+      whole = false;
       break;
     }
     // The window's reserve took the string and the overshoot of its copy.
@@ -123,6 +125,7 @@ copy_kernel::copy_kernel() {
   at.old = old;
   at.old_length = old_length;
   at.next = next;
+  return whole;
 }
 
 // A string longer than a fast copy, or one whose bytes have left the window: returns its
@@ -180,20 +183,21 @@ void copy_kernel::make_room() {
 // code defines the entry next_code as the previous string plus its own first byte. When the
 // table is full only RESET_CODE may follow. Those edges of a block are taken one code at a
 // time, apart from the loop that copies the strings between them.
-std::size_t copy_kernel::decode(std::span<const code> codes) {
+copy_kernel::decoded copy_kernel::decode(std::span<const code> codes) {
   loop_state at = kept_;
   at.next = codes.data();
   const code* const last = codes.data() + codes.size();
   const std::uint8_t* const room_end = window_.room_end();
-  while (at.next != last && at.write <= room_end && !broken_) {
+  bool whole = true;
+  while (whole && at.next != last && at.write <= room_end) {
     if (at.starting || at.next_code == TABLE_CAPACITY) {
-      broken_ = !take_block_edge(at);
+      whole = take_block_edge(at);
     } else {
-      copy_strings(at, last, room_end);
+      whole = copy_strings(at, last, room_end);
     }
   }
   kept_ = at;
-  return static_cast<std::size_t>(at.next - codes.data());
+  return {static_cast<std::size_t>(at.next - codes.data()), !whole};
 }
 
 } // namespace lzw12

@@ -17,11 +17,15 @@ class copy_kernel {
 public:
   copy_kernel();
 
+  // How many codes a decode() call decoded, and whether the code after them broke the stream
+  // (it is not one of them).
+  struct decoded {
+    std::size_t codes;
+    bool broke;
+  };
   // Decodes `codes` into the window until they are done, the window needs room or a code
-  // breaks the stream; returns how many were decoded (a code that breaks is not one of them).
-  std::size_t decode(std::span<const code> codes);
-  // A code broke the stream: nothing after it is decoded.
-  [[nodiscard]] bool broken() const { return broken_; }
+  // breaks the stream; nothing is decoded after such a code.
+  decoded decode(std::span<const code> codes);
   // The next code starts a block: the last one read was RESET_CODE (or none was).
   [[nodiscard]] bool starting() const { return kept_.starting; }
 
@@ -41,7 +45,6 @@ public:
   void clear() {
     window_.clear();
     kept_ = start_of_stream();
-    broken_ = false;
   }
 
 private:
@@ -64,7 +67,7 @@ private:
   }
 
   static bool take_block_edge(loop_state& at);
-  void copy_strings(loop_state& at, const code* last, const std::uint8_t* room_end);
+  bool copy_strings(loop_state& at, const code* last, const std::uint8_t* room_end);
   std::size_t copy_long_string(std::uint32_t value, std::uint8_t* target) const;
   void rebuild_string(code entry, std::uint8_t* target) const;
   void make_room();
@@ -73,7 +76,6 @@ private:
   string_table table_;
   // The loop's state between calls; `next` is set afresh by each decode().
   loop_state kept_ = start_of_stream();
-  bool broken_ = false;
 };
 
 } // namespace lzw12

@@ -22,11 +22,22 @@ constexpr std::size_t BATCH_CODES = 4096;
 
 } // namespace
 
+// Where a stream stands. A code that breaks it is found while reading: the bytes decoded
+// before it are handed out, then every call says malformed until the finish, after which
+// every call is a bad call.
+enum class phase {
+  reading,
+  broken,
+  ended,
+  ended_after_reset, // ended, and the last code read was RESET_CODE
+};
+
 // Codes are unpacked a batch at a time, decoded into the window, and handed out from there
 // as the caller's output has room; the window is slid only once all it holds is handed out,
 // so decoding waits for a caller that takes little output at a time. The one-shot form takes
-// everything the window holds onto the end of its vector instead.
-class decoding {
+// everything the window holds onto the end of its vector instead. This is decoder::state,
+// under the name the public header gives it, and the one-shot form's decoder.
+class decoder_state {
 private:
   // Both calls and the one-shot form: hand out, take codes, decode, hand out again, for as
   // long as `take` takes all the window holds and there are codes; `ending` says that `input`
@@ -38,8 +49,10 @@ private:
         done.outcome = result::output_full;
         return done;
       }
-      if (kernel.broken()) {
-        finished = ending;
+      if (stage == phase::broken) {
+        if (ending) {
+          stage = phase::ended;
+        }
         done.outcome = result::malformed;
         return done;
       }
@@ -57,24 +70,31 @@ private:
           return done;
         }
       }
-      const std::size_t taken = kernel.decode({batch.data() + batch_next, batch_size - batch_next});
+      const copy_kernel::decoded decoded =
+          kernel.decode({batch.data() + batch_next, batch_size - batch_next});
       // A code that breaks the stream was read, so it counts.
-      codes_read += taken + (kernel.broken() ? 1 : 0);
-      batch_next = kernel.broken() ? batch_size : batch_next + taken;
+      codes_read += decoded.codes + (decoded.broke ? 1 : 0);
+      batch_next = decoded.broke ? batch_size : batch_next + decoded.codes;
+      if (decoded.broke) {
+        stage = phase::broken;
+      }
       done.produced += take();
     }
   }
 
 public:
-  // Into the caller's output, as far as it has room.
+  // Into the caller's output, as far as it has room; the streaming calls count what moved.
   step run(std::span<const std::byte> input, std::span<std::byte> output, bool ending) {
     std::uint8_t* const out = octets(output);
     std::size_t handed = 0;
-    return run(input, ending, [&] {
+    const step done = run(input, ending, [&] {
       const std::size_t moved = kernel.hand_out(out + handed, output.size() - handed);
       handed += moved;
       return moved;
     });
+    taken += done.consumed;
+    given += done.produced;
+    return done;
   }
 
   // All of `input`, the whole stream, onto the end of `output`.
@@ -97,11 +117,11 @@ private:
     if (codes_read == 0) {
       done.outcome = reader.holds_bits() ? result::no_code : result::ok;
     } else {
-      ended_after_reset = kernel.starting(); // the read that found the end counts
       done.outcome = reader.ends_as_written() ? result::ok : result::bad_end;
     }
+    // The read that found the end counts: no code came after the last reset.
+    stage = codes_read > 0 && kernel.starting() ? phase::ended_after_reset : phase::ended;
     reader.end_input();
-    finished = true;
   }
 
 public:
@@ -111,15 +131,19 @@ public:
     kernel.clear();
     batch_size = 0;
     batch_next = 0;
-    finished = false;
-    ended_after_reset = false;
+    stage = phase::reading;
     codes_read = 0;
+    taken = 0;
+    given = 0;
   }
 
-  [[nodiscard]] bool is_finished() const { return finished; }
-
+  [[nodiscard]] bool ended() const {
+    return stage == phase::ended || stage == phase::ended_after_reset;
+  }
+  [[nodiscard]] bool ended_after_reset() const { return stage == phase::ended_after_reset; }
   [[nodiscard]] std::uint64_t codes() const { return codes_read; }
-  [[nodiscard]] bool ends_after_reset() const { return ended_after_reset; }
+  [[nodiscard]] std::uint64_t bytes_in() const { return taken; }
+  [[nodiscard]] std::uint64_t bytes_out() const { return given; }
 
 private:
   code_reader reader;
@@ -127,24 +151,17 @@ private:
   std::array<code, BATCH_CODES> batch{};
   std::size_t batch_size = 0;
   std::size_t batch_next = 0;
-  bool finished = false;
-  bool ended_after_reset = false;
+  phase stage = phase::reading;
   std::uint64_t codes_read = 0;
-};
-
-// The streaming calls' totals beside the decoding, which the one-shot form runs without them.
-struct decoder::state : decoding {
-  step count(const step& done) {
-    taken += done.consumed;
-    given += done.produced;
-    return done;
-  }
+  // The streaming calls' totals.
   std::uint64_t taken = 0;
   std::uint64_t given = 0;
 };
 
+struct decoder::state : decoder_state {};
+
 result decode_whole(std::span<const std::byte> input, std::vector<std::byte>& output) {
-  return std::make_unique<decoding>()->run_whole(input, output);
+  return std::make_unique<decoder_state>()->run_whole(input, output);
 }
 
 decoder::decoder() : state_(std::make_unique<state>()) {}
@@ -153,33 +170,31 @@ decoder::decoder(decoder&& other) noexcept = default;
 decoder& decoder::operator=(decoder&& other) noexcept = default;
 
 step decoder::decompress(std::span<const std::byte> input, std::span<std::byte> output) {
-  if (!state_ || state_->is_finished() || unusable(input) || unusable(output)) {
+  if (!state_ || state_->ended() || unusable(input) || unusable(output)) {
     return {0, 0, result::bad_call};
   }
-  return state_->count(state_->run(input, output, false));
+  return state_->run(input, output, false);
 }
 
 step decoder::finish(std::span<std::byte> output) {
-  if (!state_ || state_->is_finished() || unusable(output)) {
+  if (!state_ || state_->ended() || unusable(output)) {
     return {0, 0, result::bad_call};
   }
-  return state_->count(state_->run({}, output, true));
+  return state_->run({}, output, true);
 }
 
 void decoder::reset() {
   if (state_) {
     state_->clear();
-    state_->taken = 0;
-    state_->given = 0;
   }
 }
 
 std::uint64_t decoder::bytes_in() const {
-  return state_ ? state_->taken : 0;
+  return state_ ? state_->bytes_in() : 0;
 }
 
 std::uint64_t decoder::bytes_out() const {
-  return state_ ? state_->given : 0;
+  return state_ ? state_->bytes_out() : 0;
 }
 
 std::uint64_t decoder::codes_read() const {
@@ -187,7 +202,7 @@ std::uint64_t decoder::codes_read() const {
 }
 
 bool decoder::ended_after_reset() const {
-  return state_ && state_->ends_after_reset();
+  return state_ && state_->ended_after_reset();
 }
 
 std::uint64_t decoder::codes_counted() const {
