@@ -62,10 +62,9 @@ copy_kernel::copy_kernel() {
 //   table_.entries[code] --position--> base ... [string] ... write --> [string][overshoot]
 //
 // Each code up to `stop` defines an entry or ends the loop, so the table cannot fill before
-// it, and the codes below next_code are the known ones: role_of() for a code that starts no
-// block on a table not full, tested in the order of their frequency. A short string moves at most
-// FAST_COPY_BYTES, so `stop` also keeps the room that each code needs; a longer one brings
-// it closer.
+// it, and each code's role is role_inside_block()'s, by its tests in its order. A short string
+// moves at most FAST_COPY_BYTES, so `stop` also keeps the room that each code needs; a longer one
+// brings it closer.
 [[gnu::always_inline]] inline bool copy_kernel::copy_strings(loop_state& at, const code* last,
                                                              const std::uint8_t* room_end) {
   const std::uint8_t* const base = window_.base();
@@ -79,10 +78,10 @@ copy_kernel::copy_kernel() {
                                       static_cast<std::size_t>(TABLE_CAPACITY - next_code),
                                       codes_with_room(write, room_end)});
   for (; next != stop; ++next) {
-    const auto value = static_cast<std::uint32_t>(*next);
+    const code value = *next;
     LZW12_ASSERT(next_code < TABLE_CAPACITY);
     std::size_t length = 0;
-    if (value < static_cast<std::uint32_t>(next_code)) [[likely]] {
+    if (is_known(value, next_code)) [[likely]] {
       length = table_.entries[value].length;
       if (length <= FAST_COPY_BYTES) [[likely]] {
         // One fixed-size move: the string's own bytes lie wholly before `write`, so they
@@ -92,12 +91,12 @@ copy_kernel::copy_kernel() {
         length = copy_long_string(value, write);
         stop = std::min(stop, next + 1 + codes_with_room(write + length, room_end));
       }
-    } else if (value == RESET_CODE) {
+    } else if (is_reset(value)) {
       next_code = FIRST_NEW_CODE;
       at.starting = true;
       ++next;
       break;
-    } else if (value == static_cast<std::uint32_t>(next_code)) {
+    } else if (is_being_defined(value, next_code)) {
       // The entry being defined: the previous string plus its own first byte. The copy
       // overlaps itself by design, so it goes byte by byte.
       length = old_length + 1;
@@ -117,7 +116,7 @@ copy_kernel::copy_kernel() {
     table_.entries[next_code].prefix = static_cast<std::uint16_t>(old);
     ++next_code;
     write += length;
-    old = static_cast<code>(value);
+    old = value;
     old_length = length;
   }
   at.write = write;

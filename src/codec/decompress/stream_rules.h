@@ -17,19 +17,38 @@ enum class code_role {
   breaks,        // no compressor writes it there: the stream is malformed
 };
 
-// RESET_CODE is tested before the other two kinds: after a full table, next_code is
-// RESET_CODE itself, and then nothing else may follow.
+// A code inside a block, on a table that is not full, by three tests made in this order, that
+// of the kinds' frequency; the decoder's loop makes them one by one, in the same order. Below
+// next_code, which is at most RESET_CODE here, a code is known; RESET_CODE is tested before
+// next_code itself, which it equals once only the last entry is left.
+constexpr bool is_known(code value, code next_code) {
+  return value < next_code;
+}
+constexpr bool is_reset(code value) {
+  return value == RESET_CODE;
+}
+constexpr bool is_being_defined(code value, code next_code) {
+  return value == next_code;
+}
+constexpr code_role role_inside_block(code value, code next_code) {
+  if (is_known(value, next_code)) {
+    return code_role::known;
+  }
+  if (is_reset(value)) {
+    return code_role::resets;
+  }
+  return is_being_defined(value, next_code) ? code_role::being_defined : code_role::breaks;
+}
+
+// After a full table, next_code is TABLE_CAPACITY, and only RESET_CODE may follow.
 constexpr code_role role_of(code value, code next_code, bool starting) {
   if (starting) {
     return value < FIRST_NEW_CODE ? code_role::starts_block : code_role::breaks;
   }
-  if (value == RESET_CODE) {
-    return code_role::resets;
+  if (next_code == TABLE_CAPACITY) {
+    return value == RESET_CODE ? code_role::resets : code_role::breaks;
   }
-  if (next_code == TABLE_CAPACITY || value > next_code) {
-    return code_role::breaks;
-  }
-  return value < next_code ? code_role::known : code_role::being_defined;
+  return role_inside_block(value, next_code);
 }
 
 } // namespace lzw12
