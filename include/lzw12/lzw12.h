@@ -3,7 +3,8 @@
  * A compressed stream is nothing but 12-bit codes packed least significant bit first: no
  * header, no length, no checksum. Codes 0-255 are single bytes, 256-4094 entries of a string
  * table that both sides build as they go, and 4095 starts a fresh table; the compressor writes
- * it each time the table fills. An empty input gives an empty stream.
+ * it each time the table fills. An empty input gives an empty stream. The project's
+ * docs/format.md has the format byte by byte.
  *
  * Streaming: an encoder or decoder context takes input and gives output in chunks of any
  * size, down to one byte, through lzw12_input and lzw12_output, whose `pos` each call moves
