@@ -136,6 +136,38 @@ private:
 [[nodiscard]] LZW12_API step decompress_buffer(std::span<const std::byte> input,
                                                std::span<std::byte> output);
 
+// Compression on several threads, as lzw12_compress_parallel: `threads` 0 for one per
+// processor, `chunk_bytes` 0 for LZW12_CHUNK_BYTES. A stream is given to compress() in
+// pieces, each a whole number of chunks but the last, which `last` says; the stream's bytes
+// are appended to `output` as they are made (the bits of a half byte wait for the next call).
+// result::bad_call for a piece that is not whole chunks, or after the last.
+class LZW12_API parallel_encoder {
+public:
+  explicit parallel_encoder(unsigned threads = 0, std::size_t chunk_bytes = 0);
+  ~parallel_encoder();
+  parallel_encoder(parallel_encoder&& other) noexcept;
+  parallel_encoder& operator=(parallel_encoder&& other) noexcept;
+  parallel_encoder(const parallel_encoder&) = delete;
+  parallel_encoder& operator=(const parallel_encoder&) = delete;
+
+  [[nodiscard]] result compress(std::span<const std::byte> input, bool last,
+                                std::vector<std::byte>& output);
+  // Starts a new stream.
+  void reset();
+  // The chunk size in use, and the threads a call runs at most.
+  [[nodiscard]] std::size_t chunk_bytes() const;
+  [[nodiscard]] unsigned threads() const;
+
+private:
+  struct state;
+  std::unique_ptr<state> state_;
+};
+
+// All of `input` on several threads into `output`, replaced once the work is done.
+[[nodiscard]] LZW12_API result compress_parallel(std::span<const std::byte> input,
+                                                 std::vector<std::byte>& output,
+                                                 unsigned threads = 0, std::size_t chunk_bytes = 0);
+
 // The most bytes `size` input bytes compress to, or 0 only where that number is above
 // SIZE_MAX (for inputs above about SIZE_MAX / 1.5).
 [[nodiscard]] LZW12_API std::size_t compress_bound(std::size_t size);

@@ -2,9 +2,11 @@
 // so a context handed to the other direction's call (through a cast, or from another
 // language) is refused rather than misread. A context is a plain struct of the tag and a
 // pointer to the codec, so that the tag is where either kind of context begins.
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <type_traits>
+#include <vector>
 
 #include "lzw12/lzw12.h"
 #include "lzw12/lzw12.hpp"
@@ -265,6 +267,24 @@ lzw12_status lzw12_compress_buffer(const void* source, size_t size, void* destin
 lzw12_status lzw12_decompress_buffer(const void* source, size_t size, void* destination,
                                      size_t capacity, size_t* written) {
   return one_shot(source, size, destination, capacity, written, lzw12::decompress_buffer);
+}
+
+lzw12_status lzw12_compress_parallel(const void* source, size_t size, void* destination,
+                                     size_t capacity, size_t* written, unsigned threads,
+                                     size_t chunk_bytes) {
+  return one_shot(
+      source, size, destination, capacity, written,
+      [&](std::span<const std::byte> input, std::span<std::byte> output) {
+        std::vector<std::byte> packed;
+        const lzw12::result outcome = lzw12::compress_parallel(input, packed, threads, chunk_bytes);
+        if (lzw12::failed(outcome)) {
+          return lzw12::step{0, 0, outcome};
+        }
+        const std::size_t fits = std::min(packed.size(), output.size());
+        std::copy_n(packed.begin(), fits, output.begin());
+        return lzw12::step{input.size(), fits,
+                           fits < packed.size() ? lzw12::result::output_full : lzw12::result::ok};
+      });
 }
 
 int lzw12_ends_with_reset(const void* bytes, size_t size) {

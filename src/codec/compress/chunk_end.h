@@ -1,0 +1,27 @@
+// chunk_end: a chunk's codes made to end with a full block exactly at the chunk's last byte, so
+// that the codes of the next chunk, compressed on their own from a fresh table, follow them.
+//
+// A decoder takes any parse whose codes its table knows, not only the greedy one. The greedy
+// codes are kept up to the first that leaves fewer bytes than codes still to come before the
+// last block's end; that one is cut to the prefix that leaves exactly one byte for each (the
+// table holds every prefix of its strings), and the rest are single bytes, with RESET_CODE
+// after every BLOCK_CODES - 1 of them. A chunk of a whole number of blocks' bytes can always
+// end so: each code stands for at least one byte, so its greedy codes fill no more blocks.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "lzw.h"
+
+namespace lzw12 {
+
+// The bytes of input that fill a block when each code stands for one byte.
+inline constexpr std::size_t BLOCK_DATA_CODES = BLOCK_CODES - 1;
+
+// `codes` are the encoder's codes for `chunk` alone, whose size is a non-zero multiple of
+// BLOCK_DATA_CODES; they are rewritten into whole blocks that stand for the same bytes.
+void end_with_full_blocks(std::span<const std::uint8_t> chunk, std::vector<std::uint16_t>& codes);
+
+} // namespace lzw12

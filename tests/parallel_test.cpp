@@ -1,0 +1,137 @@
+// The parallel encoder: its streams keep the block rules, decode (by the model and the
+// library) to the input, and are the same bytes for any number of threads, in one call or in
+// pieces of whole chunks.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "block_rules.h"
+#include "chunking.h"
+#include "data_kinds.h"
+#include "lzw12/lzw12.h"
+#include "lzw12/lzw12.hpp"
+#include "reference_model.h"
+
+namespace lzw12::testing {
+namespace {
+
+constexpr std::size_t BLOCK = LZW12_BLOCK_BYTES;
+
+bytes parallel_stream(const bytes& input, unsigned threads, std::size_t chunk) {
+  std::vector<std::byte> packed;
+  EXPECT_EQ(compress_parallel(std::as_bytes(std::span(input)), packed, threads, chunk), result::ok);
+  const auto* const start = reinterpret_cast<const std::uint8_t*>(packed.data());
+  return {start, start + packed.size()};
+}
+
+struct parallel_case {
+  const char* name;
+  bytes input;
+  std::size_t chunk;
+};
+
+void PrintTo(const parallel_case& c, std::ostream* os) {
+  *os << c.name;
+}
+
+bytes of_kind(data_kind kind, std::size_t size, std::uint64_t seed) {
+  generator64 random(seed);
+  return generate(kind, random, size);
+}
+
+// Random data fills a block with barely more than its codes; zeros fill one with millions of
+// bytes; pairs_once with exactly one byte a code; chunks of one block and of a few, inputs of
+// whole chunks and with a last chunk of one byte.
+std::vector<parallel_case> parallel_cases() {
+  std::vector<parallel_case> cases = {
+      {"empty", {}, 0},
+      {"one_byte", {'a'}, BLOCK},
+      {"under_a_chunk", of_kind(data_kind::words, 1000, 1), BLOCK},
+      {"random_in_one_block_chunks", of_kind(data_kind::uniform_bytes, 20 * BLOCK, 2), BLOCK},
+      {"random_in_three_block_chunks", of_kind(data_kind::uniform_bytes, 40 * BLOCK + 7, 3),
+       3 * BLOCK},
+      {"zeros_in_one_block_chunks", bytes(9 * BLOCK, 0), BLOCK},
+      {"zeros_default_chunks", bytes(3 * LZW12_CHUNK_BYTES + 1, 0), 0},
+      {"pairs_once_whole_chunks", of_kind(data_kind::pairs_once, 12 * BLOCK, 4), 2 * BLOCK},
+      {"text_last_chunk_of_one_byte", of_kind(data_kind::words, 30 * BLOCK + 1, 5), 5 * BLOCK},
+      {"chunk_size_rounded_up", of_kind(data_kind::records, 50 * BLOCK, 6), BLOCK + 1},
+  };
+  for (const data_kind kind : ALL_DATA_KINDS) {
+    cases.push_back({name_of(kind).data(), of_kind(kind, 64 * BLOCK + 100, 7), 4 * BLOCK});
+  }
+  return cases;
+}
+
+class parallel : public ::testing::TestWithParam<parallel_case> {};
+
+TEST_P(parallel, keeps_the_block_rules_and_decodes_the_same_for_any_threads) {
+  const parallel_case& c = GetParam();
+  const bytes stream = parallel_stream(c.input, 1, c.chunk);
+  EXPECT_EQ(block_rule_fault(stream), "");
+  const model_decoding model = model_decompress(stream);
+  EXPECT_EQ(model.verdict, model_verdict::decoded);
+  EXPECT_TRUE(model.output == c.input);
+  const chunked_run restored = decompress_at_once(stream);
+  EXPECT_EQ(restored.outcome, result::ok);
+  EXPECT_TRUE(restored.output == c.input);
+  EXPECT_LE(stream.size(), compress_bound(c.input.size()));
+  for (const unsigned threads : {2U, 3U, 8U}) {
+    EXPECT_TRUE(parallel_stream(c.input, threads, c.chunk) == stream) << threads << " threads";
+  }
+  // In pieces of whole chunks, as a file is read.
+  parallel_encoder packer(3, c.chunk);
+  std::vector<std::byte> pieces;
+  const std::span<const std::byte> all = std::as_bytes(std::span(c.input));
+  std::size_t at = 0;
+  for (std::size_t chunks = 1; all.size() - at > chunks * packer.chunk_bytes(); ++chunks) {
+    ASSERT_EQ(packer.compress(all.subspan(at, chunks * packer.chunk_bytes()), false, pieces),
+              result::ok);
+    at += chunks * packer.chunk_bytes();
+  }
+  ASSERT_EQ(packer.compress(all.subspan(at), true, pieces), result::ok);
+  EXPECT_TRUE(std::equal(pieces.begin(), pieces.end(),
+                         reinterpret_cast<const std::byte*>(stream.data()),
+                         reinterpret_cast<const std::byte*>(stream.data() + stream.size())));
+}
+
+INSTANTIATE_TEST_SUITE_P(inputs, parallel, ::testing::ValuesIn(parallel_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The one-thread stream keeps the rules too: the checker finds no fault the writer never makes.
+TEST(block_rules, hold_for_the_one_thread_stream_and_catch_an_early_reset) {
+  const bytes text = of_kind(data_kind::words, 40 * BLOCK, 8);
+  EXPECT_EQ(block_rule_fault(compress_at_once(text).output), "");
+  EXPECT_NE(block_rule_fault(model_pack({'a', 'b', RESET_CODE, 'c'})), "");
+  EXPECT_NE(block_rule_fault(model_pack({FIRST_NEW_CODE})), "");
+}
+
+TEST(parallel_encoder, refuses_a_piece_of_part_of_a_chunk_and_calls_after_the_last) {
+  parallel_encoder packer(2, BLOCK);
+  std::vector<std::byte> output;
+  const std::vector<std::byte> input(BLOCK + 1);
+  EXPECT_EQ(packer.compress(input, false, output), result::bad_call);
+  EXPECT_EQ(packer.compress(input, true, output), result::ok);
+  EXPECT_EQ(packer.compress(input, true, output), result::bad_call);
+  packer.reset();
+  std::vector<std::byte> again;
+  EXPECT_EQ(packer.compress(input, true, again), result::ok);
+  EXPECT_EQ(again, output);
+
+  std::size_t written = 0;
+  std::vector<std::byte> room(output.size());
+  EXPECT_EQ(lzw12_compress_parallel(input.data(), input.size(), room.data(), room.size(), &written,
+                                    2, BLOCK),
+            LZW12_OK);
+  EXPECT_EQ(room, output);
+  EXPECT_EQ(lzw12_compress_parallel(input.data(), input.size(), room.data(), room.size() - 1,
+                                    &written, 2, BLOCK),
+            LZW12_OUTPUT_FULL);
+  EXPECT_EQ(written, room.size() - 1);
+}
+
+} // namespace
+} // namespace lzw12::testing
