@@ -15,6 +15,7 @@
 #include "child_process.h"
 #include "data_kinds.h"
 #include "lzw12/lzw12.h"
+#include "lzw12/lzw12.hpp"
 #include "reference_model.h"
 
 namespace lzw12::testing {
@@ -398,6 +399,41 @@ TEST(command_data, kinds_of_data_come_back_exactly) {
     EXPECT_TRUE(restored.output.ends_with(console(DECOMPRESSED_OK)));
     EXPECT_TRUE(read_file(directory.file("out")) == content);
   }
+}
+
+// --threads=N before the operation: the parallel encoder's stream, the same for any N and
+// as the library makes it, read back by -d; the rest of the command line as ever. A value that
+// is not a number is an argument the command does not know: the dialogue.
+TEST(command_threads, compress_to_the_parallel_stream_for_any_count) {
+  const scratch_directory directory;
+  generator64 random(16);
+  // Three chunks and a bit, on threads that each take one at a time.
+  const bytes content = generate(data_kind::words, random, 3 * LZW12_CHUNK_BYTES + 5000);
+  write_file(directory.file("in"), std::string(content.begin(), content.end()));
+  std::vector<std::byte> expected;
+  ASSERT_EQ(lzw12::compress_parallel(std::as_bytes(std::span(content)), expected, 2),
+            lzw12::result::ok);
+  for (const char* const threads : {"--threads=1", "--threads=2", "--threads=3", "--threads=0"}) {
+    SCOPED_TRACE(threads);
+    const program_run compressed = run_program(directory.path(), {threads, "-c", "in", "in.lzw"});
+    EXPECT_EQ(compressed.exit_status, 0);
+    EXPECT_TRUE(compressed.output.ends_with(console(COMPRESSED_OK)));
+    const std::string stream = read_file(directory.file("in.lzw")).value();
+    if (std::string_view(threads) == "--threads=1") {
+      const bytes model = model_pack(model_encode(content).codes);
+      EXPECT_EQ(stream, std::string(model.begin(), model.end())) << "the one-thread stream";
+    } else {
+      EXPECT_TRUE(std::equal(stream.begin(), stream.end(),
+                             reinterpret_cast<const char*>(expected.data()),
+                             reinterpret_cast<const char*>(expected.data() + expected.size())));
+    }
+    const program_run restored = run_program(directory.path(), {threads, "-d", "in.lzw", "out"});
+    EXPECT_TRUE(restored.output.ends_with(console(DECOMPRESSED_OK)));
+    EXPECT_TRUE(read_file(directory.file("out")) == std::string(content.begin(), content.end()));
+  }
+  const program_run unknown =
+      run_program(directory.path(), {"--threads=two", "-c", "in", "in.lzw"}, "q\n");
+  EXPECT_EQ(unknown.output.rfind(DIALOGUE, 0), 0U) << unknown.output;
 }
 
 // A stream cut at each of its offsets, a line break added, padding bits set: the command ends

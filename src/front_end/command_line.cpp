@@ -1,11 +1,41 @@
 #include "command_line.h"
 
+#include <charconv>
 #include <string_view>
 
 namespace lzw12 {
 
+namespace {
+
+constexpr std::string_view THREADS_OPTION = "--threads=";
+// More threads than this is a typing error rather than a machine.
+constexpr unsigned MOST_THREADS = 4096;
+
+// Sets `threads` from `--threads=N`; false where `argument` is not that option with a number.
+bool read_threads(std::string_view argument, unsigned& threads) {
+  if (!argument.starts_with(THREADS_OPTION)) {
+    return false;
+  }
+  const std::string_view digits = argument.substr(THREADS_OPTION.size());
+  unsigned value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
+      value > MOST_THREADS) {
+    return false;
+  }
+  threads = value;
+  return true;
+}
+
+} // namespace
+
 run_settings read_command_line(int argument_count, const char* const* arguments) {
   run_settings settings;
+  // After the option, the rest is read as a command line of its own.
+  if (argument_count >= 2 && read_threads(arguments[1], settings.threads)) {
+    --argument_count;
+    ++arguments;
+  }
   if (argument_count < 2) {
     settings.interactive = true;
     return settings;

@@ -1,5 +1,6 @@
 #include "file_codec.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstddef>
@@ -8,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "lzw12/lzw12.hpp"
 #include "messages.h"
@@ -193,6 +195,45 @@ result run_blocks(Codec& codec, Take take, Count kilobytes, const input_file& in
 }
 
 } // namespace
+
+// The parallel encoder over batches of a chunk per thread: each batch read whole (a pipe
+// gives less a read), compressed, and written before the next is read.
+verdict compress_in_chunks(const input_file& input, std::FILE* output, std::FILE* progress,
+                           unsigned threads) {
+  file_work<COMPRESSED_ROOM> work(input, output, progress, "compressed");
+  parallel_encoder packer(threads);
+  std::vector<std::byte> batch(packer.chunk_bytes() * packer.threads());
+  std::vector<std::byte> packed;
+  std::uint64_t taken = 0;
+  bool ended = false;
+  while (!ended && work.fault.succeeded()) {
+    std::size_t filled = 0;
+    while (filled < batch.size()) {
+      const std::span<const std::byte> got = read_block(
+          input, std::span(batch).subspan(filled, std::min(READ_BYTES, batch.size() - filled)),
+          work.fault);
+      if (got.empty()) {
+        ended = true;
+        break;
+      }
+      filled += got.size();
+    }
+    packed.clear();
+    if (packer.compress(std::span(batch).first(filled), ended, packed) != result::ok) {
+      work.fault = {verdict::side::output, ENOMEM, nullptr};
+      break;
+    }
+    taken += filled;
+    if (store(packed, packed.size(), output, work.fault)) {
+      work.meter.show_up_to(taken / BYTES_PER_KILOBYTE);
+    }
+  }
+  if (work.fault.where != verdict::side::output) {
+    flush(output, work.fault);
+  }
+  check_unchanged(work.extent.unchanged_after(taken), work.fault);
+  return work.fault;
+}
 
 verdict compress_stream(const input_file& input, std::FILE* output, std::FILE* progress) {
   file_work<COMPRESSED_ROOM> work(input, output, progress, "compressed");

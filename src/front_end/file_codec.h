@@ -29,6 +29,11 @@ struct verdict {
 // failed, which ends the work at once.
 verdict compress_stream(const input_file& input, std::FILE* output, std::FILE* progress = stdout);
 
+// The same with the parallel encoder's chunked stream on `threads` (0: one per processor), the
+// input read a chunk per thread at a time.
+verdict compress_in_chunks(const input_file& input, std::FILE* output, std::FILE* progress,
+                           unsigned threads);
+
 // Decodes the codes in `input` into `output`, with one line per 682 codes on `progress`.
 // Succeeds when the codes ran to the end of the input and it ends as the compressor ends a
 // stream, and for an empty input. Fails, after writing what decoded before the fault, when the

@@ -163,11 +163,16 @@ input_file open_input(const std::string& name) {
 
 // Runs the operation from `input` into the opened output and closes its stream; a write that
 // only fails as the stream is closed fails the operation too.
-verdict run_operation(operation_kind asked, const input_file& input, output_file& output,
+verdict run_operation(const run_settings& settings, const input_file& input, output_file& output,
                       const consoles& console) {
-  verdict why = asked == operation_kind::compress
-                    ? compress_stream(input, output.stream(), console.text)
-                    : decompress_stream(input, output.stream(), console.text);
+  verdict why{};
+  if (settings.operation == operation_kind::decompress) {
+    why = decompress_stream(input, output.stream(), console.text);
+  } else if (settings.threads == 1) {
+    why = compress_stream(input, output.stream(), console.text);
+  } else {
+    why = compress_in_chunks(input, output.stream(), console.text, settings.threads);
+  }
   if (!output.close_stream() && why.succeeded()) {
     why = {verdict::side::output, errno, nullptr};
   }
@@ -308,7 +313,7 @@ int run_front_end(int argument_count, const char* const* arguments) {
   if (opened.refusal) {
     return after_text(console, *opened.refusal);
   }
-  const verdict why = run_operation(settings.operation, opened.input, opened.output.file, console);
+  const verdict why = run_operation(settings, opened.input, opened.output.file, console);
   return after_text(console, report(settings, console, settle(opened.output.file, why)));
 }
 

@@ -31,6 +31,9 @@ struct run_settings {
   std::string input_name = "input.txt";
   std::string output_name = "output.txt";
   bool interactive = false; // the dialogue runs, and an error path takes one more character
+  // Compression's threads: 1 is the one-thread stream; more, or 0 for one per processor, the
+  // chunked stream of the parallel encoder. Decompression is the same on any number.
+  unsigned threads = 1;
 };
 
 } // namespace lzw12

@@ -113,9 +113,12 @@ struct parallel_encoder::state {
       return;
     }
     // Each of the piece's bytes lands on two: its low four bits on top of the byte before.
+    const std::size_t start = output.size();
+    output.resize(start + made.bytes.size());
+    std::byte* out = output.data() + start;
     std::uint8_t low = half;
     for (const std::uint8_t value : made.bytes) {
-      output.push_back(static_cast<std::byte>(low | (value << 4U)));
+      *out++ = static_cast<std::byte>(low | (value << 4U));
       low = static_cast<std::uint8_t>(value >> 4U);
     }
     // After an odd piece the stream ends on a byte: what is left is the piece's padding.
@@ -124,7 +127,7 @@ struct parallel_encoder::state {
   }
 
   // Compresses the chunks of `input` on the workers, in pieces[]; false where memory ran out.
-  bool compress_chunks(std::span<const std::uint8_t> input, bool last, std::vector<piece>& pieces) {
+  bool compress_chunks(std::span<const std::uint8_t> input, bool last, std::span<piece> pieces) {
     const std::size_t count = pieces.size();
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
@@ -165,6 +168,7 @@ struct parallel_encoder::state {
   unsigned threads;
   std::size_t chunk;
   std::vector<std::unique_ptr<worker>> workers;
+  std::vector<piece> pieces;
   std::uint8_t half = 0; // the low four bits of the stream's last byte, while holding_half
   bool holding_half = false;
   bool ended = false;
@@ -189,11 +193,19 @@ result parallel_encoder::compress(std::span<const std::byte> input, bool last,
   const std::size_t count =
       input.size() / s.chunk + (last && (input.empty() || input.size() % s.chunk != 0) ? 1 : 0);
   try {
-    std::vector<piece> pieces(count);
-    if (!s.compress_chunks(std::span(octets(input), input.size()), last, pieces)) {
+    // The pieces' memory is kept from call to call, as a file's batches come one by one.
+    std::vector<piece>& pieces = s.pieces;
+    pieces.resize(std::max(pieces.size(), count));
+    const std::span<piece> these(pieces.data(), count);
+    if (!s.compress_chunks(std::span(octets(input), input.size()), last, these)) {
       return result::no_memory;
     }
-    for (const piece& made : pieces) {
+    std::size_t joined = 0;
+    for (const piece& made : these) {
+      joined += made.bytes.size();
+    }
+    output.reserve(output.size() + joined + 1);
+    for (const piece& made : these) {
       s.join(made, output);
     }
     if (last && s.holding_half) {
