@@ -30,6 +30,9 @@ constexpr std::uint64_t BYTES_PER_KILOBYTE = 1024;
 // 682 codes of 12 bits are 8,184 bits: about one kilobyte of compressed input.
 constexpr std::uint64_t CODES_PER_KILOBYTE = 682;
 
+// The most chunks read at a time with --threads: 256 MiB, however many threads are asked for.
+constexpr std::size_t MOST_BATCH_CHUNKS = 64;
+
 // The kernel copies to and from a page-aligned buffer faster than one a few bytes off.
 constexpr std::size_t PAGE_BYTES = 4096;
 
@@ -196,13 +199,14 @@ result run_blocks(Codec& codec, Take take, Count kilobytes, const input_file& in
 
 } // namespace
 
-// The parallel encoder over batches of a chunk per thread: each batch read whole (a pipe
-// gives less a read), compressed, and written before the next is read.
+// The parallel encoder over batches of a chunk per thread, at most MOST_BATCH_CHUNKS: each
+// batch read whole (a pipe gives less a read), compressed, and written before the next is read.
 verdict compress_in_chunks(const input_file& input, std::FILE* output, std::FILE* progress,
                            unsigned threads) {
   file_work<COMPRESSED_ROOM> work(input, output, progress, "compressed");
   parallel_encoder packer(threads);
-  std::vector<std::byte> batch(packer.chunk_bytes() * packer.threads());
+  std::vector<std::byte> batch(packer.chunk_bytes() *
+                               std::min<std::size_t>(packer.threads(), MOST_BATCH_CHUNKS));
   std::vector<std::byte> packed;
   std::uint64_t taken = 0;
   bool ended = false;
@@ -217,6 +221,9 @@ verdict compress_in_chunks(const input_file& input, std::FILE* output, std::FILE
         break;
       }
       filled += got.size();
+    }
+    if (!work.fault.succeeded()) {
+      break; // a failed read: the output is taken back, so nothing more is made
     }
     packed.clear();
     if (packer.compress(std::span(batch).first(filled), ended, packed) != result::ok) {
