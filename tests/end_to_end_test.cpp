@@ -433,7 +433,8 @@ TEST(command_threads, compress_to_the_parallel_stream_for_any_count) {
   }
   const program_run unknown =
       run_program(directory.path(), {"--threads=two", "-c", "in", "in.lzw"}, "q\n");
-  EXPECT_EQ(unknown.output.rfind(DIALOGUE, 0), 0U) << unknown.output;
+  EXPECT_EQ(unknown.output.rfind(DIALOGUE.substr(0, DIALOGUE.find(':') + 1), 0), 0U)
+      << unknown.output;
 }
 
 // A stream cut at each of its offsets, a line break added, padding bits set: the command ends

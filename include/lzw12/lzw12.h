@@ -193,10 +193,10 @@ LZW12_API lzw12_status lzw12_decompress_buffer(const void* source, size_t size, 
  * next chunk's codes follow them. A stream of its own, not the one-thread stream, that every
  * decoder reads; the same bytes for any number of threads (0: one per processor), and never
  * more than lzw12_compress_bound. Status as lzw12_compress_buffer's. */
-#define LZW12_CHUNK_BYTES (1092 * LZW12_BLOCK_BYTES)
+#define LZW12_CHUNK_BYTES 4193280 /* 1,092 x LZW12_BLOCK_BYTES: about 4 MiB */
 LZW12_API lzw12_status lzw12_compress_parallel(const void* source, size_t size, void* destination,
-                                               size_t capacity, size_t* written,
-                                               unsigned threads, size_t chunk_bytes);
+                                               size_t capacity, size_t* written, unsigned threads,
+                                               size_t chunk_bytes);
 
 /* Split points: where a stream can be cut, so that one large stream is decoded on several
  * threads or machines, each part by a decoder of its own, or a decoding that stopped is

@@ -19,6 +19,7 @@ namespace lzw12 {
 
 // The bytes of input that fill a block when each code stands for one byte.
 inline constexpr std::size_t BLOCK_DATA_CODES = BLOCK_CODES - 1;
+static_assert(LZW12_CHUNK_BYTES % BLOCK_DATA_CODES == 0);
 
 // `codes` are the encoder's codes for `chunk` alone, whose size is a non-zero multiple of
 // BLOCK_DATA_CODES; they are rewritten into whole blocks that stand for the same bytes.

@@ -12,9 +12,10 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <exception>
+#include <functional>
 #include <memory>
 #include <new>
+#include <numeric>
 #include <span>
 #include <system_error>
 #include <thread>
@@ -130,16 +131,16 @@ struct parallel_encoder::state {
   bool compress_chunks(std::span<const std::uint8_t> input, bool last, std::span<piece> pieces) {
     const std::size_t count = pieces.size();
     std::atomic<std::size_t> next{0};
-    std::atomic<bool> failed{false};
+    std::atomic<bool> out_of_memory{false};
     const auto work = [&](worker& tools) {
       try {
-        for (std::size_t i = next++; i < count && !failed; i = next++) {
+        for (std::size_t i = next++; i < count && !out_of_memory; i = next++) {
           const std::size_t start = i * chunk;
           const std::size_t size = std::min(chunk, input.size() - start);
           make_piece(tools, input.subspan(start, size), last && i == count - 1, pieces[i]);
         }
       } catch (const std::bad_alloc&) {
-        failed = true;
+        out_of_memory = true;
       }
     };
     const std::size_t helpers = std::min<std::size_t>(threads, count) - 1;
@@ -152,7 +153,7 @@ struct parallel_encoder::state {
         running.emplace_back(work, std::ref(*workers[i + 1]));
       }
     } catch (const std::bad_alloc&) {
-      failed = workers.empty();
+      out_of_memory = workers.empty();
     } catch (const std::system_error&) {
       // Fewer threads than asked: those that started, and this one, do the work.
     }
@@ -162,7 +163,7 @@ struct parallel_encoder::state {
     for (std::thread& helper : running) {
       helper.join();
     }
-    return !failed;
+    return !out_of_memory;
   }
 
   unsigned threads;
@@ -200,10 +201,9 @@ result parallel_encoder::compress(std::span<const std::byte> input, bool last,
     if (!s.compress_chunks(std::span(octets(input), input.size()), last, these)) {
       return result::no_memory;
     }
-    std::size_t joined = 0;
-    for (const piece& made : these) {
-      joined += made.bytes.size();
-    }
+    const std::size_t joined =
+        std::accumulate(these.begin(), these.end(), std::size_t{0},
+                        [](std::size_t sum, const piece& made) { return sum + made.bytes.size(); });
     output.reserve(output.size() + joined + 1);
     for (const piece& made : these) {
       s.join(made, output);
