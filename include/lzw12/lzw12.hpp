@@ -30,6 +30,8 @@
 
 namespace lzw12 {
 
+class parallel_encoder;
+
 enum class result : int {
   ok = LZW12_OK,
   output_full = LZW12_OUTPUT_FULL,
@@ -76,6 +78,7 @@ public:
   [[nodiscard]] std::uint64_t bytes_out() const;
 
 private:
+  friend class parallel_encoder; // which takes the codes as they are matched
   struct state;
   std::unique_ptr<state> state_;
 };

@@ -9,6 +9,7 @@
 // end so: each code stands for at least one byte, so its greedy codes fill no more blocks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -22,7 +23,11 @@ inline constexpr std::size_t BLOCK_DATA_CODES = BLOCK_CODES - 1;
 static_assert(LZW12_CHUNK_BYTES % BLOCK_DATA_CODES == 0);
 
 // `codes` are the encoder's codes for `chunk` alone, whose size is a non-zero multiple of
-// BLOCK_DATA_CODES; they are rewritten into whole blocks that stand for the same bytes.
-void end_with_full_blocks(std::span<const std::uint8_t> chunk, std::vector<std::uint16_t>& codes);
+// BLOCK_DATA_CODES, and `block_ends` where in the chunk each of their full blocks ends; they
+// are rewritten into whole blocks that stand for the same bytes. Only the codes from the block
+// where the cut falls are read again.
+void end_with_full_blocks(std::span<const std::uint8_t> chunk,
+                          std::span<const std::size_t> block_ends,
+                          std::vector<std::uint16_t>& codes);
 
 } // namespace lzw12

@@ -23,17 +23,15 @@
 
 #include "chunk_end.h"
 #include "code_stream.h"
-#include "drive.h"
+#include "encoder_state.h"
 #include "lzw.h"
 #include "lzw12/lzw12.hpp"
 #include "spans.h"
+#include "uninitialized.h"
 
 namespace lzw12 {
 
 namespace {
-
-// Codes unpacked at a time from a chunk's greedy stream.
-constexpr std::size_t UNPACK_CODES = 4096;
 
 unsigned threads_for(unsigned asked) {
   if (asked != 0) {
@@ -50,81 +48,106 @@ std::size_t chunk_size_for(std::size_t asked) {
   return std::min(blocks, SIZE_MAX / BLOCK_DATA_CODES) * BLOCK_DATA_CODES;
 }
 
+// Memory written before it is read, kept from chunk to chunk and grown, never zeroed.
+class byte_room {
+public:
+  [[nodiscard]] std::uint8_t* at_least(std::size_t size) {
+    if (size > capacity_) {
+      data_ = make_uninitialized<std::uint8_t[]>(size);
+      capacity_ = size;
+    }
+    return data_.get();
+  }
+  [[nodiscard]] std::span<std::uint8_t> first(std::size_t size) const {
+    return {data_.get(), size};
+  }
+
+private:
+  std::unique_ptr<std::uint8_t[]> data_;
+  std::size_t capacity_ = 0;
+};
+
 // One chunk's part of the stream, packed from a byte boundary.
 struct piece {
-  std::vector<std::uint8_t> bytes;
+  byte_room room;
+  std::size_t size = 0;
   bool odd = false; // an odd number of codes: the last byte's top four bits are padding
 };
 
 // A worker's tools, kept from chunk to chunk so that no chunk pays for a fresh encoder.
 struct worker {
   encoder packer;
-  std::vector<std::byte> packed;
   std::vector<std::uint16_t> codes;
-  std::vector<code> batch = std::vector<code>(UNPACK_CODES);
+  std::vector<const std::uint8_t*> block_ends;
+  std::vector<std::size_t> block_offsets;
 };
-
-void make_piece(worker& tools, std::span<const std::uint8_t> chunk, bool ends_stream, piece& made) {
-  tools.packer.reset();
-  tools.packed.resize(compress_bound(chunk.size()));
-  const step done =
-      drive_whole(tools.packer, std::as_bytes(chunk), std::span(tools.packed),
-                  [](encoder& codec, std::span<const std::byte> rest, std::span<std::byte> room) {
-                    return codec.compress(rest, room);
-                  });
-  const std::uint8_t* const packed = octets(std::span(tools.packed));
-  if (ends_stream) {
-    made.bytes.assign(packed, packed + done.produced);
-    made.odd = done.produced % 3 == 2; // two codes take three bytes, an odd last one two
-    return;
-  }
-  code_reader reader;
-  reader.supply(packed, done.produced);
-  tools.codes.clear();
-  for (std::size_t count = 0; (count = reader.read_codes(tools.batch.data(), UNPACK_CODES)) > 0;) {
-    tools.codes.insert(tools.codes.end(), tools.batch.begin(),
-                       tools.batch.begin() + static_cast<std::ptrdiff_t>(count));
-  }
-  end_with_full_blocks(chunk, tools.codes);
-  made.bytes.resize(packed_room(tools.codes.size()));
-  code_writer writer;
-  writer.set_target(made.bytes.data());
-  code_cursor cursor = writer.start_batch();
-  cursor.append_codes(tools.codes.data(), tools.codes.size());
-  writer.end_batch(cursor);
-  writer.flush();
-  made.bytes.resize(static_cast<std::size_t>(writer.target() - made.bytes.data()));
-  made.odd = tools.codes.size() % 2 == 1;
-}
 
 } // namespace
 
 struct parallel_encoder::state {
-  // Appends `made` to the stream, after the half byte held where the stream so far has an odd
-  // number of codes; holds the piece's own last half byte where it leaves one.
-  void join(const piece& made, std::vector<std::byte>& output) {
-    if (!holding_half) {
-      const std::size_t whole = made.bytes.size() - (made.odd ? 1 : 0);
-      const auto* const start = reinterpret_cast<const std::byte*>(made.bytes.data()); // NOLINT
-      output.insert(output.end(), start, start + whole);
-      if (made.odd) {
-        half = made.bytes.back();
-        holding_half = true;
+  // The greedy codes of `chunk`, as the encoder matches them, ended with full blocks unless the
+  // chunk ends the stream, and packed into `made`.
+  static void make_piece(worker& tools, std::span<const std::uint8_t> chunk, bool ends_stream,
+                         piece& made) {
+    encoder::state& matcher = *tools.packer.state_;
+    tools.packer.reset();
+    tools.codes.clear();
+    tools.block_ends.clear();
+    matcher.block_ends = &tools.block_ends;
+    for (const std::uint8_t* next = chunk.data(); next != chunk.data() + chunk.size();) {
+      const std::size_t run = std::min(
+          encoding::RUN_BYTES, static_cast<std::size_t>(chunk.data() + chunk.size() - next));
+      const std::size_t count = matcher.match(next, next + run);
+      tools.codes.insert(tools.codes.end(), matcher.run_codes.begin(),
+                         matcher.run_codes.begin() + static_cast<std::ptrdiff_t>(count));
+      next += run;
+    }
+    matcher.block_ends = nullptr;
+    if (matcher.pending != NO_CODE) {
+      tools.codes.push_back(static_cast<std::uint16_t>(matcher.pending));
+    }
+    if (!ends_stream) {
+      tools.block_offsets.clear();
+      for (const std::uint8_t* end : tools.block_ends) {
+        tools.block_offsets.push_back(static_cast<std::size_t>(end - chunk.data()));
       }
-      return;
+      end_with_full_blocks(chunk, tools.block_offsets, tools.codes);
     }
-    // Each of the piece's bytes lands on two: its low four bits on top of the byte before.
-    const std::size_t start = output.size();
-    output.resize(start + made.bytes.size());
-    std::byte* out = output.data() + start;
-    std::uint8_t low = half;
-    for (const std::uint8_t value : made.bytes) {
-      *out++ = static_cast<std::byte>(low | (value << 4U));
-      low = static_cast<std::uint8_t>(value >> 4U);
+    std::uint8_t* const target = made.room.at_least(packed_room(tools.codes.size()));
+    code_writer writer;
+    writer.set_target(target);
+    code_cursor cursor = writer.start_batch();
+    cursor.append_codes(tools.codes.data(), tools.codes.size());
+    writer.end_batch(cursor);
+    writer.flush();
+    made.size = static_cast<std::size_t>(writer.target() - target);
+    made.odd = tools.codes.size() % 2 == 1;
+  }
+
+  // Appends `made` to the stream, after the half byte held where the stream so far has an odd
+  // number of codes; holds the stream's last half byte where it leaves one.
+  void join(piece& made, std::vector<std::byte>& output) {
+    const std::span<std::uint8_t> bytes = made.room.first(made.size);
+    std::size_t whole = bytes.size();
+    if (holding_half) {
+      // Each of the piece's bytes lands on two: its low four bits on top of the byte before,
+      // shifted in place where it lies.
+      std::uint8_t low = half;
+      for (std::uint8_t& value : bytes) {
+        const auto high = static_cast<std::uint8_t>(value >> 4U);
+        value = static_cast<std::uint8_t>(low | (value << 4U));
+        low = high;
+      }
+      // After an odd piece the stream ends on a byte: what is left is the piece's padding.
+      half = low;
+      holding_half = !made.odd;
+    } else if (made.odd) {
+      half = bytes.back();
+      holding_half = true;
+      --whole;
     }
-    // After an odd piece the stream ends on a byte: what is left is the piece's padding.
-    half = low;
-    holding_half = !made.odd;
+    const auto* const start = reinterpret_cast<const std::byte*>(bytes.data()); // NOLINT
+    output.insert(output.end(), start, start + whole);
   }
 
   // Compresses the chunks of `input` on the workers, in pieces[]; false where memory ran out.
@@ -203,9 +226,9 @@ result parallel_encoder::compress(std::span<const std::byte> input, bool last,
     }
     const std::size_t joined =
         std::accumulate(these.begin(), these.end(), std::size_t{0},
-                        [](std::size_t sum, const piece& made) { return sum + made.bytes.size(); });
+                        [](std::size_t sum, const piece& made) { return sum + made.size; });
     output.reserve(output.size() + joined + 1);
-    for (const piece& made : these) {
+    for (piece& made : these) {
       s.join(made, output);
     }
     if (last && s.holding_half) {
