@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -197,43 +198,85 @@ result run_blocks(Codec& codec, Take take, Count kilobytes, const input_file& in
   return done.outcome;
 }
 
+// Reads `batch` full, or to the input's end (`ended`); a pipe gives less a read. The bytes
+// read; a failed read is noted in `fault`.
+std::size_t read_batch(const input_file& input, std::span<std::byte> batch, bool& ended,
+                       verdict& fault) {
+  std::size_t filled = 0;
+  while (filled < batch.size()) {
+    const std::span<const std::byte> got = read_block(
+        input, batch.subspan(filled, std::min(READ_BYTES, batch.size() - filled)), fault);
+    if (got.empty()) {
+      ended = true;
+      break;
+    }
+    filled += got.size();
+  }
+  return filled;
+}
+
+// One batch of chunks: the input read, and the stream it compresses to.
+struct chunk_batch {
+  std::vector<std::byte> input;
+  std::size_t filled = 0;
+  bool ended = false;
+  std::vector<std::byte> packed;
+};
+
 } // namespace
 
-// The parallel encoder over batches of a chunk per thread, at most MOST_BATCH_CHUNKS: each
-// batch read whole (a pipe gives less a read), compressed, and written before the next is read.
+// The parallel encoder over batches of a chunk per thread, at most MOST_BATCH_CHUNKS, in two
+// buffers: while one batch is compressed, the stream of the one before is written and the
+// next one is read.
+//
+//   read batch 0 | read 1, compress 0 | write 0, read 2, compress 1 | write 1, ...
 verdict compress_in_chunks(const input_file& input, std::FILE* output, std::FILE* progress,
                            unsigned threads) {
   file_work<COMPRESSED_ROOM> work(input, output, progress, "compressed");
   parallel_encoder packer(threads);
-  std::vector<std::byte> batch(packer.chunk_bytes() *
-                               std::min<std::size_t>(packer.threads(), MOST_BATCH_CHUNKS));
-  std::vector<std::byte> packed;
+  const std::size_t batch_bytes =
+      packer.chunk_bytes() * std::min<std::size_t>(packer.threads(), MOST_BATCH_CHUNKS);
+  std::array<chunk_batch, 2> batches;
+  for (chunk_batch& batch : batches) {
+    batch.input.resize(batch_bytes);
+  }
   std::uint64_t taken = 0;
-  bool ended = false;
-  while (!ended && work.fault.succeeded()) {
-    std::size_t filled = 0;
-    while (filled < batch.size()) {
-      const std::span<const std::byte> got = read_block(
-          input, std::span(batch).subspan(filled, std::min(READ_BYTES, batch.size() - filled)),
-          work.fault);
-      if (got.empty()) {
-        ended = true;
-        break;
-      }
-      filled += got.size();
-    }
-    if (!work.fault.succeeded()) {
-      break; // a failed read: the output is taken back, so nothing more is made
-    }
-    packed.clear();
-    if (packer.compress(std::span(batch).first(filled), ended, packed) != result::ok) {
-      work.fault = {verdict::side::output, ENOMEM, nullptr};
-      break;
-    }
-    taken += filled;
-    if (store(packed, packed.size(), output, work.fault)) {
+  chunk_batch* current = &batches[0];
+  chunk_batch* other = &batches[1];
+  current->filled = read_batch(input, current->input, current->ended, work.fault);
+  bool other_unwritten = false; // `other` holds a stream not yet written
+  while (work.fault.succeeded()) {
+    result outcome = result::ok;
+    current->packed.clear();
+    std::thread compressing([&packer, &outcome, current] {
+      outcome = packer.compress(std::span(current->input).first(current->filled), current->ended,
+                                current->packed);
+    });
+    if (other_unwritten && store(other->packed, other->packed.size(), output, work.fault)) {
+      taken += other->filled;
       work.meter.show_up_to(taken / BYTES_PER_KILOBYTE);
     }
+    other_unwritten = false;
+    if (!current->ended && work.fault.succeeded()) {
+      other->ended = false;
+      other->filled = read_batch(input, other->input, other->ended, work.fault);
+    }
+    compressing.join();
+    if (outcome != result::ok) {
+      work.fault = {verdict::side::output, ENOMEM, nullptr};
+    }
+    if (!work.fault.succeeded()) {
+      break; // a failed read or write: the output is taken back, so nothing more is made
+    }
+    if (current->ended) {
+      if (store(current->packed, current->packed.size(), output, work.fault)) {
+        taken += current->filled;
+        work.meter.show_up_to(taken / BYTES_PER_KILOBYTE);
+      }
+      break;
+    }
+    std::swap(current, other);
+    other_unwritten = true;
   }
   if (work.fault.where != verdict::side::output) {
     flush(output, work.fault);
