@@ -72,6 +72,11 @@ struct piece {
   byte_room room;
   std::size_t size = 0;
   bool odd = false; // an odd number of codes: the last byte's top four bits are padding
+  // Where it joins the stream: shifted by four bits after `carry`, the stream's half byte
+  // before it, and `whole` bytes of it written now.
+  bool shifted = false;
+  std::uint8_t carry = 0;
+  std::size_t whole = 0;
 };
 
 // A worker's tools, kept from chunk to chunk so that no chunk pays for a fresh encoder.
@@ -124,43 +129,49 @@ struct parallel_encoder::state {
     made.odd = tools.codes.size() % 2 == 1;
   }
 
-  // Appends `made` to the stream, after the half byte held where the stream so far has an odd
-  // number of codes; holds the stream's last half byte where it leaves one.
-  void join(piece& made, std::vector<std::byte>& output) {
-    const std::span<std::uint8_t> bytes = made.room.first(made.size);
-    std::size_t whole = bytes.size();
-    if (holding_half) {
-      // Each of the piece's bytes lands on two: its low four bits on top of the byte before,
-      // shifted in place where it lies.
-      std::uint8_t low = half;
-      for (std::uint8_t& value : bytes) {
-        const auto high = static_cast<std::uint8_t>(value >> 4U);
-        value = static_cast<std::uint8_t>(low | (value << 4U));
-        low = high;
+  // Plans where each piece goes: after the half byte held where the stream so far has an odd
+  // number of codes, shifted by four bits, and holding the stream's last half byte back where
+  // it leaves one. Reads the pieces' bytes as they were made.
+  void plan_joins(std::span<piece> pieces) {
+    for (piece& made : pieces) {
+      const std::span<const std::uint8_t> bytes = made.room.first(made.size);
+      made.shifted = holding_half;
+      made.carry = half;
+      made.whole = made.size;
+      if (made.shifted) {
+        // After an odd piece the stream ends on a byte: what is left is the piece's padding.
+        holding_half = !made.odd;
+        if (!bytes.empty()) {
+          half = static_cast<std::uint8_t>(bytes.back() >> 4U);
+        }
+      } else if (made.odd) {
+        half = bytes.back();
+        holding_half = true;
+        --made.whole;
       }
-      // After an odd piece the stream ends on a byte: what is left is the piece's padding.
-      half = low;
-      holding_half = !made.odd;
-    } else if (made.odd) {
-      half = bytes.back();
-      holding_half = true;
-      --whole;
     }
-    const auto* const start = reinterpret_cast<const std::byte*>(bytes.data()); // NOLINT
-    output.insert(output.end(), start, start + whole);
   }
 
-  // Compresses the chunks of `input` on the workers, in pieces[]; false where memory ran out.
-  bool compress_chunks(std::span<const std::uint8_t> input, bool last, std::span<piece> pieces) {
-    const std::size_t count = pieces.size();
+  // Shifts a piece that begins on a half byte where it lies: each byte lands on two, its low
+  // four bits on top of the byte before.
+  static void shift(piece& made) {
+    std::uint8_t low = made.carry;
+    for (std::uint8_t& value : made.room.first(made.size)) {
+      const auto high = static_cast<std::uint8_t>(value >> 4U);
+      value = static_cast<std::uint8_t>(low | (value << 4U));
+      low = high;
+    }
+  }
+
+  // Runs `job(tools, i)` for i from 0 to `count` on the workers, this thread among them; false
+  // where memory ran out.
+  template <typename Job> bool on_workers(std::size_t count, Job job) {
     std::atomic<std::size_t> next{0};
     std::atomic<bool> out_of_memory{false};
     const auto work = [&](worker& tools) {
       try {
         for (std::size_t i = next++; i < count && !out_of_memory; i = next++) {
-          const std::size_t start = i * chunk;
-          const std::size_t size = std::min(chunk, input.size() - start);
-          make_piece(tools, input.subspan(start, size), last && i == count - 1, pieces[i]);
+          job(tools, i);
         }
       } catch (const std::bad_alloc&) {
         out_of_memory = true;
@@ -187,6 +198,35 @@ struct parallel_encoder::state {
       helper.join();
     }
     return !out_of_memory;
+  }
+
+  // The stream of `input`'s chunks onto `output`; false where memory ran out.
+  bool compress_chunks(std::span<const std::uint8_t> input, bool last, std::span<piece> pieces,
+                       std::vector<std::byte>& output) {
+    const std::size_t count = pieces.size();
+    const bool made = on_workers(count, [&](worker& tools, std::size_t i) {
+      const std::size_t start = i * chunk;
+      const std::size_t size = std::min(chunk, input.size() - start);
+      make_piece(tools, input.subspan(start, size), last && i == count - 1, pieces[i]);
+    });
+    if (!made) {
+      return false;
+    }
+    plan_joins(pieces);
+    on_workers(count, [&](worker&, std::size_t i) {
+      if (pieces[i].shifted) {
+        shift(pieces[i]);
+      }
+    });
+    const std::size_t joined =
+        std::accumulate(pieces.begin(), pieces.end(), std::size_t{0},
+                        [](std::size_t sum, const piece& each) { return sum + each.whole; });
+    output.reserve(output.size() + joined + 1);
+    for (const piece& each : pieces) {
+      const std::span<const std::byte> bytes = std::as_bytes(each.room.first(each.whole));
+      output.insert(output.end(), bytes.begin(), bytes.end());
+    }
+    return true;
   }
 
   unsigned threads;
@@ -221,15 +261,8 @@ result parallel_encoder::compress(std::span<const std::byte> input, bool last,
     std::vector<piece>& pieces = s.pieces;
     pieces.resize(std::max(pieces.size(), count));
     const std::span<piece> these(pieces.data(), count);
-    if (!s.compress_chunks(std::span(octets(input), input.size()), last, these)) {
+    if (!s.compress_chunks(std::span(octets(input), input.size()), last, these, output)) {
       return result::no_memory;
-    }
-    const std::size_t joined =
-        std::accumulate(these.begin(), these.end(), std::size_t{0},
-                        [](std::size_t sum, const piece& made) { return sum + made.size; });
-    output.reserve(output.size() + joined + 1);
-    for (piece& made : these) {
-      s.join(made, output);
     }
     if (last && s.holding_half) {
       output.push_back(static_cast<std::byte>(s.half));
