@@ -14,4 +14,8 @@ namespace lzw12::testing {
 // code known or the next free one. Otherwise the first rule broken and where.
 std::string block_rule_fault(const bytes& stream);
 
+// The same for a joinable stream, which also ends at a split point (an even number of codes,
+// the last RESET_CODE), and whose last blocks, three at most, may be closed early by it.
+std::string joinable_rule_fault(const bytes& stream);
+
 } // namespace lzw12::testing

@@ -21,9 +21,11 @@ namespace {
 
 constexpr std::size_t BLOCK = LZW12_BLOCK_BYTES;
 
-bytes parallel_stream(const bytes& input, unsigned threads, std::size_t chunk) {
+bytes parallel_stream(const bytes& input, unsigned threads, std::size_t chunk,
+                      bool joinable = false) {
   std::vector<std::byte> packed;
-  EXPECT_EQ(compress_parallel(std::as_bytes(std::span(input)), packed, threads, chunk), result::ok);
+  EXPECT_EQ(compress_parallel(std::as_bytes(std::span(input)), packed, threads, chunk, joinable),
+            result::ok);
   const auto* const start = reinterpret_cast<const std::uint8_t*>(packed.data());
   return {start, start + packed.size()};
 }
@@ -98,6 +100,30 @@ TEST_P(parallel, keeps_the_block_rules_and_decodes_the_same_for_any_threads) {
                          reinterpret_cast<const std::byte*>(stream.data() + stream.size())));
 }
 
+// Joinable: the stream ends at a split point, its blocks closed early only at its end, and
+// another stream after it decodes on from there; the same bytes for any number of threads.
+TEST_P(parallel, joinable_streams_end_at_a_split_point_and_join) {
+  const parallel_case& c = GetParam();
+  const bytes stream = parallel_stream(c.input, 1, c.chunk, true);
+  EXPECT_EQ(joinable_rule_fault(stream), "");
+  EXPECT_LE(stream.size(), compress_bound(c.input.size()) + LZW12_JOINABLE_EXTRA_BYTES);
+  for (const unsigned threads : {2U, 8U}) {
+    EXPECT_TRUE(parallel_stream(c.input, threads, c.chunk, true) == stream) << threads;
+  }
+  const bytes tail = of_kind(data_kind::words, 3 * LZW12_SPLIT_BYTES, 9);
+  const bytes tail_stream = compress_at_once(tail).output;
+  bytes joined = stream;
+  joined.insert(joined.end(), tail_stream.begin(), tail_stream.end());
+  bytes expected = c.input;
+  expected.insert(expected.end(), tail.begin(), tail.end());
+  const model_decoding model = model_decompress(joined);
+  EXPECT_EQ(model.verdict, model_verdict::decoded);
+  EXPECT_TRUE(model.output == expected);
+  const chunked_run restored = decompress_at_once(joined);
+  EXPECT_EQ(restored.outcome, result::ok);
+  EXPECT_TRUE(restored.output == expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(inputs, parallel, ::testing::ValuesIn(parallel_cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -107,6 +133,39 @@ TEST(block_rules, hold_for_the_one_thread_stream_and_catch_an_early_reset) {
   EXPECT_EQ(block_rule_fault(compress_at_once(text).output), "");
   EXPECT_NE(block_rule_fault(model_pack({'a', 'b', RESET_CODE, 'c'})), "");
   EXPECT_NE(block_rule_fault(model_pack({FIRST_NEW_CODE})), "");
+}
+
+// The one-thread stream with a joinable end, where the last table is full and where it must
+// be closed early: an odd count of codes made even by splitting a string, by a last byte as a
+// block of its own, and by the byte before it too.
+TEST(joinable, the_one_thread_stream_ends_at_a_split_point) {
+  bytes block_and_byte = of_kind(data_kind::pairs_once, BLOCK, 10);
+  block_and_byte.push_back('x');
+  const std::vector<bytes> inputs = {
+      {},
+      {'a'},
+      {'a', 'b'},
+      {'a', 'a', 'a'},
+      block_and_byte,
+      of_kind(data_kind::words, 100000, 11),
+      of_kind(data_kind::uniform_bytes, 100000, 12),
+      bytes(5'000'000, 0),
+  };
+  for (const bytes& input : inputs) {
+    std::vector<std::byte> packed;
+    ASSERT_EQ(compress_joinable(std::as_bytes(std::span(input)), packed), result::ok);
+    const auto* const start = reinterpret_cast<const std::uint8_t*>(packed.data());
+    const bytes stream(start, start + packed.size());
+    EXPECT_EQ(joinable_rule_fault(stream), "") << input.size() << " bytes";
+    bytes twice = stream;
+    twice.insert(twice.end(), stream.begin(), stream.end());
+    bytes expected = input;
+    expected.insert(expected.end(), input.begin(), input.end());
+    const chunked_run restored = decompress_at_once(twice);
+    EXPECT_EQ(restored.outcome, result::ok) << input.size() << " bytes";
+    EXPECT_TRUE(restored.output == expected) << input.size() << " bytes";
+    EXPECT_TRUE(model_decompress(twice).output == expected) << input.size() << " bytes";
+  }
 }
 
 TEST(parallel_encoder, refuses_a_piece_of_part_of_a_chunk_and_calls_after_the_last) {
@@ -124,11 +183,11 @@ TEST(parallel_encoder, refuses_a_piece_of_part_of_a_chunk_and_calls_after_the_la
   std::size_t written = 0;
   std::vector<std::byte> room(output.size());
   EXPECT_EQ(lzw12_compress_parallel(input.data(), input.size(), room.data(), room.size(), &written,
-                                    2, BLOCK),
+                                    2, BLOCK, 0),
             LZW12_OK);
   EXPECT_EQ(room, output);
   EXPECT_EQ(lzw12_compress_parallel(input.data(), input.size(), room.data(), room.size() - 1,
-                                    &written, 2, BLOCK),
+                                    &written, 2, BLOCK, 0),
             LZW12_OUTPUT_FULL);
   EXPECT_EQ(written, room.size() - 1);
 }

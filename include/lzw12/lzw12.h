@@ -192,11 +192,16 @@ LZW12_API lzw12_status lzw12_decompress_buffer(const void* source, size_t size, 
  * own, from a fresh table, into full blocks that end exactly at its last byte, so that the
  * next chunk's codes follow them. A stream of its own, not the one-thread stream, that every
  * decoder reads; the same bytes for any number of threads (0: one per processor), and never
- * more than lzw12_compress_bound. Status as lzw12_compress_buffer's. */
+ * more than lzw12_compress_bound. With `joinable` non-zero the stream ends at a split point,
+ * so that another stream may follow it (`cat a.lzw b.lzw` decodes to both): chunks are then
+ * whole pairs of blocks, each ends after an even number of them, and the stream may take up
+ * to LZW12_JOINABLE_EXTRA_BYTES more than lzw12_compress_bound, where its last table is closed
+ * early. Status as lzw12_compress_buffer's. */
 #define LZW12_CHUNK_BYTES 4193280 /* 1,092 x LZW12_BLOCK_BYTES: about 4 MiB */
+#define LZW12_JOINABLE_EXTRA_BYTES 3
 LZW12_API lzw12_status lzw12_compress_parallel(const void* source, size_t size, void* destination,
                                                size_t capacity, size_t* written, unsigned threads,
-                                               size_t chunk_bytes);
+                                               size_t chunk_bytes, int joinable);
 
 /* Split points: where a stream can be cut, so that one large stream is decoded on several
  * threads or machines, each part by a decoder of its own, or a decoding that stopped is

@@ -143,10 +143,14 @@ private:
 // processor, `chunk_bytes` 0 for LZW12_CHUNK_BYTES. A stream is given to compress() in
 // pieces, each a whole number of chunks but the last, which `last` says; the stream's bytes
 // are appended to `output` as they are made (the bits of a half byte wait for the next call).
-// result::bad_call for a piece that is not whole chunks, or after the last.
+// result::bad_call for a piece that is not whole chunks, or after the last. A joinable stream
+// ends at a split point, so that another stream may follow it (`cat a.lzw b.lzw` decodes to
+// both), and every chunk but the last ends after an even number of full blocks, so that the
+// split points of a stream that follows it keep their distance from the start.
 class LZW12_API parallel_encoder {
 public:
-  explicit parallel_encoder(unsigned threads = 0, std::size_t chunk_bytes = 0);
+  explicit parallel_encoder(unsigned threads = 0, std::size_t chunk_bytes = 0,
+                            bool joinable = false);
   ~parallel_encoder();
   parallel_encoder(parallel_encoder&& other) noexcept;
   parallel_encoder& operator=(parallel_encoder&& other) noexcept;
@@ -169,7 +173,13 @@ private:
 // All of `input` on several threads into `output`, replaced once the work is done.
 [[nodiscard]] LZW12_API result compress_parallel(std::span<const std::byte> input,
                                                  std::vector<std::byte>& output,
-                                                 unsigned threads = 0, std::size_t chunk_bytes = 0);
+                                                 unsigned threads = 0, std::size_t chunk_bytes = 0,
+                                                 bool joinable = false);
+// The one-thread stream of `input` (compress()'s) but for its end, which is joinable: a split
+// point, so that another stream may follow it. Where the last table cannot be filled, it is
+// closed early by a 4095, which the decoder takes.
+[[nodiscard]] LZW12_API result compress_joinable(std::span<const std::byte> input,
+                                                 std::vector<std::byte>& output);
 
 // The most bytes `size` input bytes compress to, or 0 only where that number is above
 // SIZE_MAX (for inputs above about SIZE_MAX / 1.5).

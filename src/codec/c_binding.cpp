@@ -271,12 +271,13 @@ lzw12_status lzw12_decompress_buffer(const void* source, size_t size, void* dest
 
 lzw12_status lzw12_compress_parallel(const void* source, size_t size, void* destination,
                                      size_t capacity, size_t* written, unsigned threads,
-                                     size_t chunk_bytes) {
+                                     size_t chunk_bytes, int joinable) {
   return one_shot(
       source, size, destination, capacity, written,
       [&](std::span<const std::byte> input, std::span<std::byte> output) {
         std::vector<std::byte> packed;
-        const lzw12::result outcome = lzw12::compress_parallel(input, packed, threads, chunk_bytes);
+        const lzw12::result outcome =
+            lzw12::compress_parallel(input, packed, threads, chunk_bytes, joinable != 0);
         if (lzw12::failed(outcome)) {
           return lzw12::step{0, 0, outcome};
         }

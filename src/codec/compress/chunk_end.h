@@ -22,12 +22,23 @@ namespace lzw12 {
 inline constexpr std::size_t BLOCK_DATA_CODES = BLOCK_CODES - 1;
 static_assert(LZW12_CHUNK_BYTES % BLOCK_DATA_CODES == 0);
 
-// `codes` are the encoder's codes for `chunk` alone, whose size is a non-zero multiple of
-// BLOCK_DATA_CODES, and `block_ends` where in the chunk each of their full blocks ends; they
-// are rewritten into whole blocks that stand for the same bytes. Only the codes from the block
-// where the cut falls are read again.
-void end_with_full_blocks(std::span<const std::uint8_t> chunk,
+// How many full blocks a piece may end with: any number, or an even one, which is a whole
+// number of split distances, so that the piece's bytes end at a split point.
+enum class block_count { any, even };
+
+// `codes` are the encoder's codes for `chunk` alone and `block_ends` where in the chunk each
+// of their full blocks ends; they are rewritten into full blocks that stand for the same
+// bytes, of `count`. Only the codes from the block where the cut falls are read again. False,
+// `codes` as they were, where the chunk is too short for that (never for a chunk of a whole
+// number of blocks, or of pairs of blocks for an even count).
+bool end_with_full_blocks(std::span<const std::uint8_t> chunk,
                           std::span<const std::size_t> block_ends,
-                          std::vector<std::uint16_t>& codes);
+                          std::vector<std::uint16_t>& codes, block_count count);
+
+// For a piece that ends a joinable stream and is too short to end with full blocks: the codes
+// end at a split point all the same, with RESET_CODE before the table is full, an even
+// number of codes in all (one more where needed: a string split in two, or a last byte as a
+// block of its own). The decoder takes such a block; the compressor writes one nowhere else.
+void end_with_early_reset(std::span<const std::uint8_t> chunk, std::vector<std::uint16_t>& codes);
 
 } // namespace lzw12

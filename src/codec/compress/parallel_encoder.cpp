@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "checks.h"
 #include "chunk_end.h"
 #include "code_stream.h"
 #include "encoder_state.h"
@@ -40,12 +41,15 @@ unsigned threads_for(unsigned asked) {
   return std::max(1U, std::thread::hardware_concurrency());
 }
 
-std::size_t chunk_size_for(std::size_t asked) {
+// A whole number of blocks' bytes, of pairs of blocks for a joinable stream, so that every
+// chunk can end with full blocks of the count it needs.
+std::size_t chunk_size_for(std::size_t asked, bool joinable) {
+  const std::size_t unit = BLOCK_DATA_CODES * (joinable ? 2 : 1);
   if (asked == 0) {
-    return LZW12_CHUNK_BYTES;
+    asked = LZW12_CHUNK_BYTES;
   }
-  const std::size_t blocks = asked / BLOCK_DATA_CODES + (asked % BLOCK_DATA_CODES != 0 ? 1 : 0);
-  return std::min(blocks, SIZE_MAX / BLOCK_DATA_CODES) * BLOCK_DATA_CODES;
+  const std::size_t units = asked / unit + (asked % unit != 0 ? 1 : 0);
+  return std::min(units, SIZE_MAX / unit) * unit;
 }
 
 // Memory written before it is read, kept from chunk to chunk and grown, never zeroed.
@@ -92,8 +96,8 @@ struct worker {
 struct parallel_encoder::state {
   // The greedy codes of `chunk`, as the encoder matches them, ended with full blocks unless the
   // chunk ends the stream, and packed into `made`.
-  static void make_piece(worker& tools, std::span<const std::uint8_t> chunk, bool ends_stream,
-                         piece& made) {
+  void make_piece(worker& tools, std::span<const std::uint8_t> chunk, bool ends_stream,
+                  piece& made) const {
     encoder::state& matcher = *tools.packer.state_;
     tools.packer.reset();
     tools.codes.clear();
@@ -111,12 +115,19 @@ struct parallel_encoder::state {
     if (matcher.pending != NO_CODE) {
       tools.codes.push_back(static_cast<std::uint16_t>(matcher.pending));
     }
-    if (!ends_stream) {
+    if (!ends_stream || joinable) {
       tools.block_offsets.clear();
       for (const std::uint8_t* end : tools.block_ends) {
         tools.block_offsets.push_back(static_cast<std::size_t>(end - chunk.data()));
       }
-      end_with_full_blocks(chunk, tools.block_offsets, tools.codes);
+      const block_count count = joinable ? block_count::even : block_count::any;
+      if (!end_with_full_blocks(chunk, tools.block_offsets, tools.codes, count)) {
+        // Only the stream's last chunk can be too short; an empty one ends nothing.
+        LZW12_ASSERT(ends_stream);
+        if (!tools.codes.empty()) {
+          end_with_early_reset(chunk, tools.codes);
+        }
+      }
     }
     std::uint8_t* const target = made.room.at_least(packed_room(tools.codes.size()));
     code_writer writer;
@@ -231,6 +242,7 @@ struct parallel_encoder::state {
 
   unsigned threads;
   std::size_t chunk;
+  bool joinable;
   std::vector<std::unique_ptr<worker>> workers;
   std::vector<piece> pieces;
   std::uint8_t half = 0; // the low four bits of the stream's last byte, while holding_half
@@ -238,10 +250,11 @@ struct parallel_encoder::state {
   bool ended = false;
 };
 
-parallel_encoder::parallel_encoder(unsigned threads, std::size_t chunk_bytes)
+parallel_encoder::parallel_encoder(unsigned threads, std::size_t chunk_bytes, bool joinable)
     : state_(std::make_unique<state>()) {
   state_->threads = threads_for(threads);
-  state_->chunk = chunk_size_for(chunk_bytes);
+  state_->chunk = chunk_size_for(chunk_bytes, joinable);
+  state_->joinable = joinable;
 }
 parallel_encoder::~parallel_encoder() = default;
 parallel_encoder::parallel_encoder(parallel_encoder&& other) noexcept = default;
@@ -291,14 +304,23 @@ unsigned parallel_encoder::threads() const {
 }
 
 result compress_parallel(std::span<const std::byte> input, std::vector<std::byte>& output,
-                         unsigned threads, std::size_t chunk_bytes) {
+                         unsigned threads, std::size_t chunk_bytes, bool joinable) {
   std::vector<std::byte> packed;
-  parallel_encoder packer(threads, chunk_bytes);
+  parallel_encoder packer(threads, chunk_bytes, joinable);
   const result outcome = packer.compress(input, true, packed);
   if (outcome == result::ok) {
     output = std::move(packed);
   }
   return outcome;
+}
+
+} // namespace lzw12
+
+namespace lzw12 {
+
+result compress_joinable(std::span<const std::byte> input, std::vector<std::byte>& output) {
+  // One chunk as large as memory's sizes allow: the input is the stream's last chunk.
+  return compress_parallel(input, output, 1, SIZE_MAX, true);
 }
 
 } // namespace lzw12
