@@ -168,6 +168,57 @@ TEST(joinable, the_one_thread_stream_ends_at_a_split_point) {
   }
 }
 
+// The parallel decoder gives the one decoder's bytes and outcome: on the one-thread, the
+// parallel and joined streams, and where a fault or a bad end lies in any part of them.
+TEST(parallel_decoder, gives_the_one_decoders_bytes_and_outcome) {
+  const bytes random_data = of_kind(data_kind::uniform_bytes, 5'000'000, 13);
+  const bytes text = of_kind(data_kind::words, 12'000'000, 14);
+  const bytes one_thread = compress_at_once(random_data).output;
+  const bytes chunked = parallel_stream(text, 4, 0);
+  bytes joined = parallel_stream(random_data, 2, 0, true);
+  joined.insert(joined.end(), chunked.begin(), chunked.end());
+  const auto flipped = [](bytes stream, std::size_t at) {
+    stream[at] ^= 0x5A;
+    return stream;
+  };
+  const auto cut = [](bytes stream, std::size_t drop) {
+    stream.resize(stream.size() - drop);
+    return stream;
+  };
+  const std::vector<std::pair<const char*, bytes>> streams = {
+      {"empty", {}},
+      {"one byte", {0x61}},
+      {"one-thread", one_thread},
+      {"chunked", chunked},
+      {"joined", joined},
+      {"a fault early", flipped(one_thread, 1000)},
+      {"a fault in the middle", flipped(chunked, chunked.size() / 2)},
+      {"a fault near the end", flipped(joined, joined.size() - 5000)},
+      {"cut inside a code", cut(chunked, 2)},
+      {"cut after a pair", cut(one_thread, 3)},
+  };
+  for (const auto& [name, stream] : streams) {
+    const chunked_run one = decompress_at_once(stream);
+    const std::span<const std::byte> input = std::as_bytes(std::span(stream));
+    for (const unsigned threads : {1U, 2U, 3U, 8U}) {
+      std::vector<std::byte> output;
+      EXPECT_EQ(decompress_parallel(input, output, threads), one.outcome)
+          << name << ", " << threads;
+      EXPECT_TRUE(std::equal(
+          output.begin(), output.end(), reinterpret_cast<const std::byte*>(one.output.data()),
+          reinterpret_cast<const std::byte*>(one.output.data() + one.output.size())))
+          << name << ", " << threads;
+    }
+    std::vector<std::uint8_t> room(one.output.size() + 1);
+    std::size_t written = 0;
+    EXPECT_EQ(lzw12_decompress_parallel(stream.data(), stream.size(), room.data(), room.size(),
+                                        &written, 3),
+              static_cast<lzw12_status>(one.outcome))
+        << name;
+    EXPECT_EQ(written, one.output.size()) << name;
+  }
+}
+
 TEST(parallel_encoder, refuses_a_piece_of_part_of_a_chunk_and_calls_after_the_last) {
   parallel_encoder packer(2, BLOCK);
   std::vector<std::byte> output;

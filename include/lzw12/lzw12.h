@@ -203,6 +203,12 @@ LZW12_API lzw12_status lzw12_compress_parallel(const void* source, size_t size, 
                                                size_t capacity, size_t* written, unsigned threads,
                                                size_t chunk_bytes, int joinable);
 
+/* A whole stream decoded on several threads (0: one per processor), cut at its split points:
+ * the bytes and status of lzw12_decompress_buffer. */
+LZW12_API lzw12_status lzw12_decompress_parallel(const void* source, size_t size, void* destination,
+                                                 size_t capacity, size_t* written,
+                                                 unsigned threads);
+
 /* Split points: where a stream can be cut, so that one large stream is decoded on several
  * threads or machines, each part by a decoder of its own, or a decoding that stopped is
  * resumed from the last point it passed rather than from the start (bench/parallel_decode.cpp

@@ -181,6 +181,13 @@ private:
 [[nodiscard]] LZW12_API result compress_joinable(std::span<const std::byte> input,
                                                  std::vector<std::byte>& output);
 
+// A whole stream decoded on several threads (0: one per processor), cut at its split points
+// into parts of at least a mebibyte: the output and outcome of decompress(), `output` holding
+// what decoded before a fault. A stream without split points decodes on one thread.
+[[nodiscard]] LZW12_API result decompress_parallel(std::span<const std::byte> input,
+                                                   std::vector<std::byte>& output,
+                                                   unsigned threads = 0);
+
 // The most bytes `size` input bytes compress to, or 0 only where that number is above
 // SIZE_MAX (for inputs above about SIZE_MAX / 1.5).
 [[nodiscard]] LZW12_API std::size_t compress_bound(std::size_t size);

@@ -29,6 +29,7 @@
 #include "lzw12/lzw12.hpp"
 #include "spans.h"
 #include "uninitialized.h"
+#include "worker_threads.h"
 
 namespace lzw12 {
 
@@ -174,41 +175,14 @@ struct parallel_encoder::state {
     }
   }
 
-  // Runs `job(tools, i)` for i from 0 to `count` on the workers, this thread among them; false
-  // where memory ran out.
+  // Runs `job(tools, i)` for i below `count` on the workers, each with tools of its own.
   template <typename Job> bool on_workers(std::size_t count, Job job) {
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> out_of_memory{false};
-    const auto work = [&](worker& tools) {
-      try {
-        for (std::size_t i = next++; i < count && !out_of_memory; i = next++) {
-          job(tools, i);
-        }
-      } catch (const std::bad_alloc&) {
-        out_of_memory = true;
-      }
-    };
-    const std::size_t helpers = std::min<std::size_t>(threads, count) - 1;
-    std::vector<std::thread> running;
-    try {
-      while (workers.size() < helpers + 1) {
-        workers.emplace_back(std::make_unique<worker>());
-      }
-      for (std::size_t i = 0; i < helpers; ++i) {
-        running.emplace_back(work, std::ref(*workers[i + 1]));
-      }
-    } catch (const std::bad_alloc&) {
-      out_of_memory = workers.empty();
-    } catch (const std::system_error&) {
-      // Fewer threads than asked: those that started, and this one, do the work.
+    const std::size_t used = std::min<std::size_t>(threads, count);
+    while (workers.size() < used) {
+      workers.emplace_back(std::make_unique<worker>());
     }
-    if (!workers.empty()) {
-      work(*workers[0]);
-    }
-    for (std::thread& helper : running) {
-      helper.join();
-    }
-    return !out_of_memory;
+    return on_worker_threads(static_cast<unsigned>(used), count,
+                             [&](std::size_t at, std::size_t i) { job(*workers[at], i); });
   }
 
   // The stream of `input`'s chunks onto `output`; false where memory ran out.
