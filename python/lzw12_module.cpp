@@ -168,6 +168,110 @@ py::bytes decompress(const py::object& data) {
   return as_bytes(output, output.size());
 }
 
+// The vector one-shot forms' bytes as a bytes object; a fault raises lzw12.Error with them.
+py::bytes bytes_or_error(lzw12::result outcome, const std::vector<std::byte>& output) {
+  if (outcome == lzw12::result::no_memory) {
+    throw std::bad_alloc();
+  }
+  if (outcome != lzw12::result::ok) {
+    raise_error(lzw12::status_message(outcome), as_bytes(output, output.size()));
+  }
+  return as_bytes(output, output.size());
+}
+
+py::bytes compress_parallel(const py::object& data, unsigned threads, bool joinable) {
+  const byte_view input(data);
+  std::vector<std::byte> output;
+  lzw12::result outcome = lzw12::result::ok;
+  {
+    const maybe_without_gil unlocked(input.bytes().size() >= RELEASE_GIL_FROM);
+    outcome = lzw12::compress_parallel(input.bytes(), output, threads, 0, joinable);
+  }
+  return bytes_or_error(outcome, output);
+}
+
+py::bytes compress_joinable(const py::object& data) {
+  const byte_view input(data);
+  std::vector<std::byte> output;
+  lzw12::result outcome = lzw12::result::ok;
+  {
+    const maybe_without_gil unlocked(input.bytes().size() >= RELEASE_GIL_FROM);
+    outcome = lzw12::compress_joinable(input.bytes(), output);
+  }
+  return bytes_or_error(outcome, output);
+}
+
+py::bytes decompress_parallel(const py::object& data, unsigned threads) {
+  const byte_view input(data);
+  std::vector<std::byte> output;
+  lzw12::result outcome = lzw12::result::ok;
+  {
+    const maybe_without_gil unlocked(input.bytes().size() >= RELEASE_GIL_FROM);
+    outcome = lzw12::decompress_parallel(input.bytes(), output, threads);
+  }
+  return bytes_or_error(outcome, output);
+}
+
+// The parallel encoder over data given piece by piece: what does not fill a batch of a chunk
+// per thread waits for more, or for the flush.
+class parallel_compressor {
+public:
+  parallel_compressor(unsigned threads, bool joinable) : encoder_(threads, 0, joinable) {}
+
+  py::bytes compress(const py::object& data) {
+    const byte_view input(data);
+    std::vector<std::byte> output;
+    lzw12::result outcome = lzw12::result::ok;
+    {
+      const maybe_without_gil unlocked(input.bytes().size() >= RELEASE_GIL_FROM);
+      const std::lock_guard<std::mutex> alone(lock_);
+      if (flushed_) {
+        outcome = lzw12::result::bad_call;
+      } else {
+        pending_.insert(pending_.end(), input.bytes().begin(), input.bytes().end());
+        const std::size_t batch = encoder_.chunk_bytes() * encoder_.threads();
+        if (pending_.size() >= batch) {
+          const std::size_t whole = pending_.size() / batch * batch;
+          outcome = encoder_.compress(std::span(pending_).first(whole), false, output);
+          pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(whole));
+        }
+      }
+    }
+    if (outcome == lzw12::result::bad_call) {
+      throw py::value_error(FLUSHED);
+    }
+    return bytes_or_error(outcome, output);
+  }
+
+  py::bytes flush() {
+    std::vector<std::byte> output;
+    lzw12::result outcome = lzw12::result::ok;
+    {
+      const maybe_without_gil unlocked(true);
+      const std::lock_guard<std::mutex> alone(lock_);
+      if (flushed_) {
+        outcome = lzw12::result::bad_call;
+      } else {
+        outcome = encoder_.compress(pending_, true, output);
+        pending_ = {};
+        flushed_ = true;
+      }
+    }
+    if (outcome == lzw12::result::bad_call) {
+      throw py::value_error(FLUSHED);
+    }
+    return bytes_or_error(outcome, output);
+  }
+
+private:
+  static constexpr const char* FLUSHED = "the Compressor has been flushed";
+
+  lzw12::parallel_encoder encoder_;
+  std::vector<std::byte> pending_;
+  std::mutex lock_;
+  bool flushed_ = false;
+};
+
 class compressor {
 public:
   py::bytes compress(const py::object& data) {
@@ -333,6 +437,9 @@ PYBIND11_MODULE(_lzw12, module) {
   // Signatures, checks and documentation are the package's (lzw12/_codec.py).
   module.def("compress", &compress);
   module.def("decompress", &decompress);
+  module.def("compress_parallel", &compress_parallel);
+  module.def("compress_joinable", &compress_joinable);
+  module.def("decompress_parallel", &decompress_parallel);
   module.def("ends_with_reset", [](const py::object& data) {
     return lzw12::ends_with_reset(byte_view(data).bytes());
   });
@@ -340,6 +447,10 @@ PYBIND11_MODULE(_lzw12, module) {
       .def(py::init<>())
       .def("compress", &compressor::compress)
       .def("flush", &compressor::flush);
+  py::class_<parallel_compressor>(module, "ParallelCompressor")
+      .def(py::init<unsigned, bool>())
+      .def("compress", &parallel_compressor::compress)
+      .def("flush", &parallel_compressor::flush);
   py::class_<decompressor>(module, "Decompressor")
       .def(py::init<>())
       .def("decompress", &decompressor::decompress)

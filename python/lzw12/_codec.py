@@ -12,16 +12,41 @@ Error = _lzw12.Error
 ReadableBuffer = bytes | bytearray | memoryview
 
 
-def compress(data: ReadableBuffer) -> bytes:
-    """Compresses any bytes-like object whole."""
-    return _lzw12.compress(data)
+# More threads than this is a typing error rather than a machine.
+_MOST_THREADS = 4096
 
 
-def decompress(data: ReadableBuffer) -> bytes:
-    """Decompresses a whole stream; raises lzw12.Error, whose `partial` holds what decoded, on a
-    malformed one.
+def _threads(threads: int) -> int:
+    """threads as the native calls take it: 0 (one per processor) to _MOST_THREADS."""
+    try:
+        count = operator.index(threads)
+    except TypeError:
+        raise TypeError(f"threads must be an integer, not '{type(threads).__name__}'") from None
+    if not 0 <= count <= _MOST_THREADS:
+        raise ValueError(f"threads must be from 0 (one per processor) to {_MOST_THREADS}")
+    return count
+
+
+def compress(data: ReadableBuffer, *, threads: int = 1, joinable: bool = False) -> bytes:
+    """Compresses any bytes-like object whole. With threads other than 1 (0: one per
+    processor), or joinable, the parallel compressor's stream: chunks of about 4 MiB, each
+    compressed on its own and ending with full tables, the same bytes for any number of
+    threads. A joinable stream ends at a split point, so that another stream may follow it: the
+    concatenation decodes to both inputs.
     """
-    return _lzw12.decompress(data)
+    count = _threads(threads)
+    if count == 1 and not joinable:
+        return _lzw12.compress(data)
+    return _lzw12.compress_parallel(data, count, bool(joinable))
+
+
+def decompress(data: ReadableBuffer, *, threads: int = 1) -> bytes:
+    """Decompresses a whole stream; raises lzw12.Error, whose `partial` holds what decoded, on a
+    malformed one. With threads other than 1 (0: one per processor) the stream is cut at its
+    split points and its parts decoded side by side: the same bytes and the same errors.
+    """
+    count = _threads(threads)
+    return _lzw12.decompress(data) if count == 1 else _lzw12.decompress_parallel(data, count)
 
 
 def _length(max_length: int) -> int:
@@ -37,12 +62,19 @@ def _length(max_length: int) -> int:
 
 
 class Compressor:
-    """Compresses data given piece by piece, as zlib.compressobj does."""
+    """Compresses data given piece by piece, as zlib.compressobj does; threads and joinable as
+    for compress(), the stream the same as compress() makes of all the pieces. The parallel
+    compressor holds up to a chunk per thread of input before it compresses them.
+    """
 
     __slots__ = ("_native",)
 
-    def __init__(self) -> None:
-        self._native = _lzw12.Compressor()
+    def __init__(self, *, threads: int = 1, joinable: bool = False) -> None:
+        count = _threads(threads)
+        if count == 1 and not joinable:
+            self._native = _lzw12.Compressor()
+        else:
+            self._native = _lzw12.ParallelCompressor(count, bool(joinable))
 
     def compress(self, data: ReadableBuffer) -> bytes:
         """Takes more input; returns the compressed bytes that are ready, perhaps none."""

@@ -49,9 +49,13 @@ class LZW12File(io.BufferedIOBase):
     lzw12.Error, whose `partial` holds what that read took before it, and every read after it
     raises with nothing. tell() counts every byte handed out, `partial` included; seek(0)
     starts over on a source that can go back.
+
+    Written, `threads` and `joinable` are those of lzw12.compress(): the parallel compressor's
+    stream where threads is not 1 (0: one per processor), or where joinable, which ends the
+    stream at a split point so that another may follow it. Reading is the same on any number.
     """
 
-    def __init__(self, filename, mode="r"):
+    def __init__(self, filename, mode="r", *, threads=1, joinable=False):
         self._lock = threading.RLock()
         if mode not in _MODES:
             raise ValueError(f"invalid mode: {mode!r}")
@@ -70,7 +74,7 @@ class LZW12File(io.BufferedIOBase):
             self._start = self._fp.tell() if self._fp_seekable() else None
             self._start_reading()
         else:
-            self._compressor = Compressor()
+            self._compressor = Compressor(threads=threads, joinable=joinable)
             self._position = 0
 
     # The io.IOBase protocol.
@@ -309,17 +313,19 @@ class LZW12File(io.BufferedIOBase):
         return part
 
 
-def open(file, mode="rb", *, encoding=None, errors=None, newline=None):
+def open(file, mode="rb", *, encoding=None, errors=None, newline=None, threads=1,
+         joinable=False):
     """Opens a 12-bit LZW stream in binary or text mode, as bz2.open does.
 
     `mode` is one of "r", "rb", "w", "wb", "x", "xb" for an LZW12File, or "rt", "wt", "xt"
-    for an io.TextIOWrapper over one, which takes `encoding`, `errors` and `newline`.
+    for an io.TextIOWrapper over one, which takes `encoding`, `errors` and `newline`;
+    `threads` and `joinable` are the LZW12File's.
     """
     if "t" in mode:
         if "b" in mode:
             raise ValueError(f"invalid mode: {mode!r}")
-        binary = LZW12File(file, mode.replace("t", ""))
+        binary = LZW12File(file, mode.replace("t", ""), threads=threads, joinable=joinable)
         return io.TextIOWrapper(binary, encoding, errors, newline)
     if encoding is not None or errors is not None or newline is not None:
         raise ValueError("encoding, errors and newline are for text modes only")
-    return LZW12File(file, mode)
+    return LZW12File(file, mode, threads=threads, joinable=joinable)

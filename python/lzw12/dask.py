@@ -1,18 +1,23 @@
-"""Dask reads .lzw files in parts, on as many workers as there are parts.
+"""Dask reads .lzw files in parts, on as many workers as there are parts, and writes one .lzw
+file from many partitions.
 
 A stream is cut at its split points (see lzw12.split_points), nearest to every `blocksize`
 bytes of the compressed file; each part is decoded by the task that reads it. A stream with no
-split points where they are looked for is one part. Dask and fsspec are imported when a
-function here is called, not before.
+split points where they are looked for is one part. Written, each partition is compressed on
+its worker into a joinable piece, which ends at a split point, and the pieces are joined in
+order into one stream. Dask and fsspec are imported when a function here is called, not before.
 
     >>> import lzw12.dask
     >>> lzw12.dask.register(client)                    # a distributed.Client's workers
     >>> lines = lzw12.dask.read_text("logs/*.txt.lzw", blocksize="64 MiB")
+    >>> lzw12.dask.to_text(lines.filter(wanted), "kept.txt.lzw")
 """
 
 import io
+import shutil
+import uuid
 
-from ._codec import Decompressor, Error, decompress
+from ._codec import Decompressor, Error, compress, decompress
 from ._file_systems import NAME
 from ._split import split_points
 
@@ -179,3 +184,67 @@ def read_text(urlpath, blocksize="64 MiB", encoding="utf-8", **storage_options):
     lines = delayed(_lines, pure=True)
     parts = read_bytes(urlpath, blocksize=blocksize, delimiter=b"\n", **storage_options)
     return dask.bag.from_delayed([lines(part, encoding) for file in parts for part in file])
+
+
+# Compressed bytes copied at a time as the pieces are joined.
+_COPY_BYTES = 1 << 20
+
+
+def _write_piece(data, fs, path):
+    """A partition compressed into a joinable piece, written to `path`; the path."""
+    with fs.open(path, "wb") as file:
+        file.write(compress(data, joinable=True))
+    return path
+
+
+def _join_pieces(fs, path, pieces):
+    """The pieces copied in order into a file beside `path`, which takes its name only once it
+    is whole; the pieces removed. The path."""
+    whole = f"{path}.lzw12-{uuid.uuid4().hex}"
+    try:
+        with fs.open(whole, "wb") as out:
+            for piece in pieces:
+                with fs.open(piece, "rb") as file:
+                    shutil.copyfileobj(file, out, _COPY_BYTES)
+        fs.mv(whole, path)
+    finally:
+        for leftover in [whole, *pieces]:
+            if fs.exists(leftover):
+                fs.rm(leftover)
+    return path
+
+
+def to_bytes(parts, urlpath, compute=True, **storage_options):
+    """Writes one .lzw stream at `urlpath` (any file system fsspec knows) that decodes to the
+    bytes of `parts`, a list of delayed bytes objects, in order: each compressed on its worker
+    into a joinable piece (lzw12.compress(..., joinable=True)), the pieces joined by a last
+    task, and the file named only once it is whole. read_bytes and read_text read it back in
+    parts at the pieces' split points. Returns the path, or with compute=False the delayed
+    task that writes it.
+    """
+    from dask import delayed
+    from fsspec.core import url_to_fs
+
+    fs, path = url_to_fs(urlpath, **storage_options)
+    token = uuid.uuid4().hex
+    write = delayed(_write_piece, pure=False)
+    pieces = [write(part, fs, f"{path}.lzw12-{token}-{index:06d}")
+              for index, part in enumerate(parts)]
+    joined = delayed(_join_pieces, pure=False)(fs, path, pieces)
+    return joined.compute() if compute else joined
+
+
+def _text_bytes(lines, encoding):
+    """A partition's lines as bytes, each ending with a line break, as read_text gives them."""
+    return b"".join((line if line.endswith("\n") else line + "\n").encode(encoding)
+                    for line in lines)
+
+
+def to_text(bag, urlpath, encoding="utf-8", compute=True, **storage_options):
+    """Writes the lines of `bag`, a dask.bag of str, as one .lzw stream at `urlpath`, a line
+    break after each that has none, partition after partition (see to_bytes)."""
+    from dask import delayed
+
+    encode = delayed(_text_bytes, pure=True)
+    parts = [encode(partition, encoding) for partition in bag.to_delayed()]
+    return to_bytes(parts, urlpath, compute=compute, **storage_options)

@@ -176,3 +176,28 @@ def test_a_damaged_part_raises_in_its_task_naming_the_file_and_the_part(client, 
         dask.compute(*parts)
     with pytest.raises(lzw12.Error):
         lzw12.dask.read_text(str(path), blocksize=lzw12.SPLIT_BYTES).compute()
+
+
+def test_to_text_writes_one_stream_that_read_text_gives_back_in_parts(client, tmp_path):
+    data = text(400_000, seed=31)
+    lines = data.decode().splitlines(keepends=True)
+    bag = dask.bag.from_sequence(lines, npartitions=12)
+    path = tmp_path / "written.txt.lzw"
+    path.write_bytes(b"old")  # replaced only once the new stream is whole
+    assert lzw12.dask.to_text(bag, str(path)) == str(path)
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["written.txt.lzw"]
+    assert lzw12.decompress(path.read_bytes()) == data
+    again = lzw12.dask.read_text(str(path), blocksize=path.stat().st_size // 8)
+    assert again.npartitions >= 8
+    assert again.compute() == lines
+    # The pieces are joinable streams: the file is their concatenation.
+    pieces = [lzw12.compress("".join(part).encode(), joinable=True)
+              for part in bag.map_partitions(list).to_delayed() for part in [part.compute()]]
+    assert path.read_bytes() == b"".join(pieces)
+
+
+def test_to_bytes_keeps_the_order_of_the_parts_and_empty_ones(client, tmp_path):
+    parts = [dask.delayed(bytes)(i % 3 * 1000 + 1) for i in range(9)] + [dask.delayed(b"".join)([])]
+    path = tmp_path / "parts.lzw"
+    lzw12.dask.to_bytes(parts, str(path))
+    assert lzw12.decompress(path.read_bytes()) == b"".join(dask.compute(*parts))

@@ -159,7 +159,7 @@ def test_errors_of_use():
             call()
         assert len(str(caught.value)) < 200 and says in str(caught.value)
     assert lzw12.Error("by hand").partial == b""
-    assert list(inspect.signature(lzw12.compress).parameters) == ["data"]
+    assert list(inspect.signature(lzw12.compress).parameters) == ["data", "threads", "joinable"]
     assert list(inspect.signature(lzw12.Decompressor.decompress).parameters) == [
         "self", "data", "max_length"]
     compressor = lzw12.Compressor()
@@ -477,3 +477,39 @@ def test_the_codec_runs_without_the_gil():
     # Holding the GIL, the call would have let this loop run only before and after it.
     assert ticks > 10_000
     assert lzw12.decompress(results[0]) == data
+
+
+@pytest.mark.parametrize("data", [data for _, data in INPUTS], ids=IDS)
+def test_threads_and_joinable_streams_decode_and_join(data):
+    chunked = lzw12.compress(data, threads=3)
+    assert lzw12.compress(data, threads=0) == chunked == lzw12.compress(data, threads=2)
+    joinable = lzw12.compress(data, joinable=True)
+    assert lzw12.compress(data, threads=4, joinable=True) == joinable
+    for stream in (chunked, joinable, lzw12.compress(data)):
+        assert lzw12.decompress(stream, threads=3) == data
+    assert lzw12.decompress(joinable + chunked, threads=2) == data + data
+    pieces = lzw12.Compressor(threads=2, joinable=True)
+    cut = len(data) // 3
+    assert pieces.compress(data[:cut]) + pieces.compress(data[cut:]) + pieces.flush() == joinable
+
+
+def test_threads_of_the_wrong_kind_or_count_are_refused():
+    for threads, error in [(-1, ValueError), (4097, ValueError), ("2", TypeError), (1.5, TypeError)]:
+        with pytest.raises(error):
+            lzw12.compress(b"data", threads=threads)
+        with pytest.raises(error):
+            lzw12.decompress(b"", threads=threads)
+        with pytest.raises(error):
+            lzw12.Compressor(threads=threads)
+
+
+def test_a_file_written_on_threads_reads_back_and_joins(tmp_path):
+    data = bytes(range(256)) * 40_000 + b"end"
+    path = tmp_path / "threads.lzw"
+    with lzw12.open(path, "wb", threads=3, joinable=True) as file:
+        for start in range(0, len(data), 1_000_000):
+            file.write(data[start:start + 1_000_000])
+    assert path.read_bytes() == lzw12.compress(data, joinable=True)
+    path.write_bytes(path.read_bytes() * 2)
+    with lzw12.open(path) as file:
+        assert file.read() == data + data

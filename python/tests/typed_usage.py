@@ -26,3 +26,5 @@ except lzw12.Error as error:
 with open(__file__, "rb") as source:
     points: list[int] = lzw12.split_points(source, every=4 * lzw12.SPLIT_BYTES)
 points = lzw12.split_points(packed)
+chunked: bytes = lzw12.compress(b"data", threads=0, joinable=True)
+assert lzw12.decompress(chunked, threads=2) == b"data"
