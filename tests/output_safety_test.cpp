@@ -63,13 +63,14 @@ std::uintmax_t temporary_size(const std::string& directory) {
   return found.size() == 1 ? size_of(found.front()) : 0;
 }
 
-enum class ending { interrupt, terminate, hang_up };
+enum class ending { interrupt, terminate, hang_up, kill };
 
 struct interruption_case {
   const char* name;
   const char* operation;
   ending how;
   int signal_number;
+  bool threaded = false; // --threads=2: its worker threads busy as the signal comes
 };
 
 void PrintTo(const interruption_case& c, std::ostream* os) {
@@ -85,19 +86,29 @@ TEST_P(interrupted_run, leaves_no_output_file) {
   // Enough for some progress to pass the console's buffer, too little to fill the pipe; a
   // stream that stays whole when it is fed again and again, so that a run goes on until the
   // console is gone.
-  const bytes data =
-      std::string(c.operation) == "-c" ? random_bytes(1 << 18, 5) : full_blocks_of_a(64);
+  // On threads, a batch is written once the next one is read: two batches of two chunks and
+  // a little more, so that progress shows and the run waits for the rest.
+  const bytes data = c.threaded                         ? random_bytes(17 << 20, 6)
+                     : std::string(c.operation) == "-c" ? random_bytes(1 << 18, 5)
+                                                        : full_blocks_of_a(64);
+  std::vector<std::string> arguments = {c.operation, "/dev/stdin", "out"};
+  if (c.threaded) {
+    arguments.insert(arguments.begin(), "--threads=2");
+  }
   pipe_ends input;
   pipe_ends console;
-  const pid_t child = start_program(directory.path(), {c.operation, "/dev/stdin", "out"},
-                                    {input.read, console.write, STDERR_FILENO});
+  const pid_t child =
+      start_program(directory.path(), arguments, {input.read, console.write, STDERR_FILENO});
   input.close_read();
   console.close_write();
-  feed(input.write, data, data.size());
-  ASSERT_TRUE(some_output_from(console.read)) << "the run has begun";
-  ASSERT_EQ(temporaries_in(directory.path()).size(), 1U);
+  // Fed beside the test, which reads the progress meanwhile: the threaded run's lines for a
+  // whole batch would fill the console's pipe before it has taken all its input.
+  std::thread feeder([&] { feed(input.write, data, data.size()); });
+  const bool begun = some_output_from(console.read);
+  EXPECT_TRUE(begun) << "the run has begun";
+  EXPECT_EQ(temporaries_in(directory.path()).size(), 1U);
   EXPECT_FALSE(std::filesystem::exists(directory.file("out"))) << "named before it is kept";
-  switch (c.how) {
+  switch (begun ? c.how : ending::kill) {
   case ending::interrupt:
     kill(child, SIGINT);
     break;
@@ -107,8 +118,12 @@ TEST_P(interrupted_run, leaves_no_output_file) {
   case ending::hang_up:
     kill(child, SIGHUP);
     break;
+  case ending::kill:
+    kill(child, SIGKILL);
+    break;
   }
   const int wait_status = wait_for(child);
+  feeder.join();
   ASSERT_TRUE(WIFSIGNALED(wait_status)) << "ended by the signal, not by exit";
   EXPECT_EQ(WTERMSIG(wait_status), c.signal_number);
   EXPECT_FALSE(std::filesystem::exists(directory.file("out")));
@@ -120,7 +135,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(interruption_case{"compress_interrupted", "-c", ending::interrupt, SIGINT},
                       interruption_case{"compress_terminated", "-c", ending::terminate, SIGTERM},
                       interruption_case{"compress_hung_up", "-c", ending::hang_up, SIGHUP},
-                      interruption_case{"decompress_interrupted", "-d", ending::interrupt, SIGINT}),
+                      interruption_case{"decompress_interrupted", "-d", ending::interrupt, SIGINT},
+                      interruption_case{"compress_on_threads_interrupted", "-c", ending::interrupt,
+                                        SIGINT, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Console text that cannot be written, on a pipe that nobody reads any more or a full disk,
@@ -625,7 +642,9 @@ TEST_P(disk_fills, the_output_keeps_what_it_held_and_the_run_says_why) {
   ASSERT_EQ(mkdir(small.c_str(), 0700), 0);
   // Larger than the room either way: 4 MiB of random bytes, and the stream they compress to.
   const bytes plain = random_bytes(std::size_t{4} << 20, 4);
-  const bool compressing = std::string(operation) == "-c";
+  // "-cT" compresses on threads: --threads=2 -c.
+  const bool threaded = std::string(operation) == "-cT";
+  const bool compressing = std::string(operation) == "-c" || threaded;
   write_file(directory.file("in"), as_text(compressing ? plain : compress_at_once(plain).output));
   const std::string mount_options = "size=" + std::to_string(room + 4096);
   if (disk == full_disk::tmpfs &&
@@ -637,9 +656,13 @@ TEST_P(disk_fills, the_output_keeps_what_it_held_and_the_run_says_why) {
   }
   pipe_ends errors;
   const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  const pid_t child = start_program(directory.path(), {operation, "in", "small/out"},
-                                    {STDIN_FILENO, nowhere, errors.write}, child_rights::as_test,
-                                    disk == full_disk::file_size_limit ? room : 0);
+  std::vector<std::string> arguments = {operation, "in", "small/out"};
+  if (threaded) {
+    arguments = {"--threads=2", "-c", "in", "small/out"};
+  }
+  const pid_t child =
+      start_program(directory.path(), arguments, {STDIN_FILENO, nowhere, errors.write},
+                    child_rights::as_test, disk == full_disk::file_size_limit ? room : 0);
   close(nowhere);
   errors.close_write();
   const std::string reasons = all_from(errors.read);
@@ -659,7 +682,9 @@ TEST_P(disk_fills, the_output_keeps_what_it_held_and_the_run_says_why) {
 std::string disk_case_name(const full_disk_case& c) {
   const auto& [disk, operation, existing, room] = c;
   return std::string(disk == full_disk::tmpfs ? "tmpfs_" : "file_size_limit_") +
-         (std::string(operation) == "-c" ? "compress_" : "decompress_") +
+         (std::string(operation) == "-c"    ? "compress_"
+          : std::string(operation) == "-cT" ? "compress_on_threads_"
+                                            : "decompress_") +
          (existing ? "over_a_file_" : "new_name_") +
          (room < (std::size_t{1} << 20) ? "early" : "late");
 }
@@ -667,7 +692,7 @@ std::string disk_case_name(const full_disk_case& c) {
 INSTANTIATE_TEST_SUITE_P(
     failed_output, disk_fills,
     ::testing::Combine(::testing::Values(full_disk::tmpfs, full_disk::file_size_limit),
-                       ::testing::Values("-c", "-d"), ::testing::Bool(),
+                       ::testing::Values("-c", "-cT", "-d"), ::testing::Bool(),
                        // At the first write, or after many.
                        ::testing::Values(std::size_t{64} << 10, std::size_t{3} << 20)),
     [](const auto& info) { return disk_case_name(info.param); });
