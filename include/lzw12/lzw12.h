@@ -211,8 +211,8 @@ LZW12_API lzw12_status lzw12_decompress_parallel(const void* source, size_t size
 
 /* Split points: where a stream can be cut, so that one large stream is decoded on several
  * threads or machines, each part by a decoder of its own, or a decoding that stopped is
- * resumed from the last point it passed rather than from the start (bench/parallel_decode.cpp
- * shows the first). Where the bytes before a point of a stream hold an even number of codes,
+ * resumed from the last point it passed rather than from the start (lzw12_decompress_parallel
+ * does the first). Where the bytes before a point of a stream hold an even number of codes,
  * the last of them 4095, and a decoder takes them all without a fault, a new decoder given the
  * rest gives the same output and outcome as that decoder would, but for LZW12_NO_CODE where
  * the rest is a single byte (that decoder ends with LZW12_BAD_END); its counts are less by the

@@ -4,8 +4,10 @@
 //   stream  [ part 0 ......... )[ part 1 ......... )[ part 2 ....... ]
 //                               ^ split points, found at multiples of split_bytes
 //   output  [ decoded 0 ][ decoded 1 ][ decoded 2 ]   up to the first fault
+
 #include <algorithm>
 #include <cstddef>
+#include <new>
 #include <span>
 #include <thread>
 #include <vector>
@@ -50,6 +52,9 @@ result decompress_parallel(std::span<const std::byte> input, std::vector<std::by
   const std::size_t parts = std::clamp<std::size_t>(input.size() / LEAST_PART_BYTES, 1, threads);
   const std::vector<std::size_t> cuts = cuts_of(input, parts);
   const std::size_t count = cuts.size() - 1;
+  if (count == 1) {
+    return decompress(input, output);
+  }
   std::vector<std::vector<std::byte>> decoded(count);
   std::vector<result> outcomes(count, result::ok);
   if (!on_worker_threads(threads, count, [&](std::size_t, std::size_t part) {
@@ -59,23 +64,17 @@ result decompress_parallel(std::span<const std::byte> input, std::vector<std::by
       })) {
     return result::no_memory;
   }
-  std::size_t joined = 0;
+  // The one decoder stops at the first fault, with the same bytes before it.
   std::size_t used = 0;
   result outcome = result::ok;
-  while (used < count) {
-    joined += decoded[used].size();
+  std::vector<std::size_t> offsets{0};
+  while (used < count && outcome == result::ok) {
+    offsets.push_back(offsets.back() + decoded[used].size());
     outcome = outcomes[used++];
-    if (outcome != result::ok) {
-      break; // the one decoder stops at the same fault, with the same bytes before it
-    }
   }
   // The parts' bytes copied into place side by side.
-  std::vector<std::size_t> offsets(used + 1, 0);
-  for (std::size_t part = 0; part < used; ++part) {
-    offsets[part + 1] = offsets[part] + decoded[part].size();
-  }
   try {
-    std::vector<std::byte> whole(joined);
+    std::vector<std::byte> whole(offsets.back());
     on_worker_threads(threads, used, [&](std::size_t, std::size_t part) {
       std::copy(decoded[part].begin(), decoded[part].end(),
                 whole.begin() + static_cast<std::ptrdiff_t>(offsets[part]));
