@@ -137,12 +137,14 @@ TEST(block_rules, hold_for_the_one_thread_stream_and_catch_an_early_reset) {
 
 // The one-thread stream with a joinable end, where the last table is full and where it must
 // be closed early: an odd count of codes made even by splitting a string, by a last byte as a
-// block of its own, and by the byte before it too.
+// block of its own, and by the byte before it too, or by the last byte of a full block.
 TEST(joinable, the_one_thread_stream_ends_at_a_split_point) {
-  bytes block_and_byte = of_kind(data_kind::pairs_once, BLOCK, 10);
+  const bytes one_block = of_kind(data_kind::pairs_once, BLOCK, 10);
+  bytes block_and_byte = one_block;
   block_and_byte.push_back('x');
   const std::vector<bytes> inputs = {
       {},
+      one_block, // a full block, and no room for a second
       {'a'},
       {'a', 'b'},
       {'a', 'a', 'a'},

@@ -112,7 +112,14 @@ bool end_with_full_blocks(std::span<const std::uint8_t> chunk,
 }
 
 void end_with_early_reset(std::span<const std::uint8_t> chunk, std::vector<std::uint16_t>& codes) {
-  LZW12_ASSERT(!codes.empty() && codes.back() != RESET_CODE);
+  LZW12_ASSERT(!codes.empty());
+  if (codes.back() == RESET_CODE) {
+    // The greedy codes end with a full block, after an odd number of them, and no second one
+    // fits: its last byte as a block of its own.
+    LZW12_ASSERT(codes.size() % 2 == 1 && codes[codes.size() - 2] < FIRST_NEW_CODE);
+    codes.insert(codes.end() - 2, RESET_CODE);
+    return;
+  }
   const std::size_t last_start = codes.size() / BLOCK_CODES * BLOCK_CODES;
   block_strings strings;
   for (std::size_t i = last_start; i < codes.size(); ++i) {
