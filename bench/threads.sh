@@ -26,7 +26,8 @@ trap 'rm -rf "$work"' EXIT
 measure() {
   local runs=()
   for _ in $(seq "$rounds"); do
-    runs+=("$( { /usr/bin/time -f '%e %M' $pin "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -1)")
+    /usr/bin/time -f '%e %M' -o "$work/time" $pin "$@" >/dev/null 2>&1
+    runs+=("$(tail -1 "$work/time")")
   done
   printf '%s\n' "${runs[@]}" | sort -n | sed -n "$(((rounds + 1) / 2))p"
 }

@@ -1,6 +1,8 @@
 // Arbitrary bytes through the parallel encoder, chunked and joinable, with a chunk of 1 to 16
 // blocks drawn from the first byte and two threads: streams that keep the block rules, end at
 // a split point where joinable, decode by the model to the input, and join another stream.
+#include <cstring>
+
 #include "block_rules.h"
 #include "verified.h"
 
@@ -17,8 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzing::check(compress_parallel(std::as_bytes(std::span(input)), packed, 2, chunk, joinable) ==
                        result::ok,
                    "parallel compress");
-    const auto* const start = reinterpret_cast<const std::uint8_t*>(packed.data());
-    testing::bytes stream(start, start + packed.size());
+    testing::bytes stream(packed.size());
+    std::memcpy(stream.data(), packed.data(), packed.size());
+    const testing::bytes piece = stream;
     fuzzing::check(
         (joinable ? testing::joinable_rule_fault(stream) : testing::block_rule_fault(stream))
             .empty(),
@@ -29,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     testing::bytes expected = input;
     if (joinable) {
       // The same stream after it, which decodes on from its split point.
-      stream.insert(stream.end(), start, start + packed.size());
+      stream.insert(stream.end(), piece.begin(), piece.end());
       expected.insert(expected.end(), input.begin(), input.end());
     }
     const testing::model_decoding model = testing::model_decompress(stream);

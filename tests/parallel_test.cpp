@@ -110,7 +110,7 @@ TEST_P(parallel, joinable_streams_end_at_a_split_point_and_join) {
   for (const unsigned threads : {2U, 8U}) {
     EXPECT_TRUE(parallel_stream(c.input, threads, c.chunk, true) == stream) << threads;
   }
-  const bytes tail = of_kind(data_kind::words, 3 * LZW12_SPLIT_BYTES, 9);
+  const bytes tail = of_kind(data_kind::words, std::size_t{3} * LZW12_SPLIT_BYTES, 9);
   const bytes tail_stream = compress_at_once(tail).output;
   bytes joined = stream;
   joined.insert(joined.end(), tail_stream.begin(), tail_stream.end());

@@ -241,8 +241,8 @@ verdict compress_in_chunks(const input_file& input, std::FILE* output, std::FILE
     batch.input.resize(batch_bytes);
   }
   std::uint64_t taken = 0;
-  chunk_batch* current = &batches[0];
-  chunk_batch* other = &batches[1];
+  chunk_batch* current = batches.data();
+  chunk_batch* other = batches.data() + 1;
   current->filled = read_batch(input, current->input, current->ended, work.fault);
   bool other_unwritten = false; // `other` holds a stream not yet written
   while (work.fault.succeeded()) {
@@ -252,11 +252,11 @@ verdict compress_in_chunks(const input_file& input, std::FILE* output, std::FILE
       outcome = packer.compress(std::span(current->input).first(current->filled), current->ended,
                                 current->packed);
     });
-    if (other_unwritten && store(other->packed, other->packed.size(), output, work.fault)) {
+    if (std::exchange(other_unwritten, false) &&
+        store(other->packed, other->packed.size(), output, work.fault)) {
       taken += other->filled;
       work.meter.show_up_to(taken / BYTES_PER_KILOBYTE);
     }
-    other_unwritten = false;
     if (!current->ended && work.fault.succeeded()) {
       other->ended = false;
       other->filled = read_batch(input, other->input, other->ended, work.fault);
