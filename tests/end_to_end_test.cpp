@@ -401,9 +401,9 @@ TEST(command_data, kinds_of_data_come_back_exactly) {
   }
 }
 
-// --threads=N before the operation: the parallel encoder's stream, the same for any N and
-// as the library makes it, read back by -d; the rest of the command line as ever. A value that
-// is not a number is an argument the command does not know: the dialogue.
+// --threads=N before the operation: the parallel encoder's joinable stream, the same for any N
+// and as the library makes it, read back by -d, and after another; the rest of the command line
+// as ever. A value that is not a number is an argument the command does not know: the dialogue.
 TEST(command_threads, compress_to_the_parallel_stream_for_any_count) {
   const scratch_directory directory;
   generator64 random(16);
@@ -411,7 +411,7 @@ TEST(command_threads, compress_to_the_parallel_stream_for_any_count) {
   const bytes content = generate(data_kind::words, random, 3 * LZW12_CHUNK_BYTES + 5000);
   write_file(directory.file("in"), std::string(content.begin(), content.end()));
   std::vector<std::byte> expected;
-  ASSERT_EQ(lzw12::compress_parallel(std::as_bytes(std::span(content)), expected, 2),
+  ASSERT_EQ(lzw12::compress_parallel(std::as_bytes(std::span(content)), expected, 2, 0, true),
             lzw12::result::ok);
   for (const char* const threads : {"--threads=1", "--threads=2", "--threads=3", "--threads=0"}) {
     SCOPED_TRACE(threads);
@@ -431,6 +431,17 @@ TEST(command_threads, compress_to_the_parallel_stream_for_any_count) {
     EXPECT_TRUE(restored.output.ends_with(console(DECOMPRESSED_OK)));
     EXPECT_TRUE(read_file(directory.file("out")) == std::string(content.begin(), content.end()));
   }
+  // Joinable: one stream after another decodes to both inputs.
+  write_file(directory.file("short"), "and a short one\n");
+  ASSERT_EQ(run_program(directory.path(), {"--threads=2", "-c", "short", "short.lzw"}).exit_status,
+            0);
+  const std::string stream = read_file(directory.file("in.lzw")).value();
+  write_file(directory.file("both.lzw"),
+             stream + read_file(directory.file("short.lzw")).value() + stream);
+  const program_run both = run_program(directory.path(), {"-d", "both.lzw", "both"});
+  EXPECT_TRUE(both.output.ends_with(console(DECOMPRESSED_OK)));
+  const std::string text(content.begin(), content.end());
+  EXPECT_TRUE(read_file(directory.file("both")) == text + "and a short one\n" + text);
   const program_run unknown =
       run_program(directory.path(), {"--threads=two", "-c", "in", "in.lzw"}, "q\n");
   EXPECT_EQ(unknown.output.rfind(DIALOGUE.substr(0, DIALOGUE.find(':') + 1), 0), 0U)

@@ -233,7 +233,7 @@ struct chunk_batch {
 verdict compress_in_chunks(const input_file& input, std::FILE* output, std::FILE* progress,
                            unsigned threads) {
   file_work<COMPRESSED_ROOM> work(input, output, progress, "compressed");
-  parallel_encoder packer(threads);
+  parallel_encoder packer(threads, 0, true); // joinable: `cat a.lzw b.lzw` decodes to both
   const std::size_t batch_bytes =
       packer.chunk_bytes() * std::min<std::size_t>(packer.threads(), MOST_BATCH_CHUNKS);
   std::array<chunk_batch, 2> batches;

@@ -29,8 +29,8 @@ struct verdict {
 // failed, which ends the work at once.
 verdict compress_stream(const input_file& input, std::FILE* output, std::FILE* progress = stdout);
 
-// The same with the parallel encoder's chunked stream on `threads` (0: one per processor), the
-// input read a chunk per thread at a time.
+// The same with the parallel encoder's joinable chunked stream on `threads` (0: one per
+// processor), the input read a chunk per thread at a time.
 verdict compress_in_chunks(const input_file& input, std::FILE* output, std::FILE* progress,
                            unsigned threads);
 
