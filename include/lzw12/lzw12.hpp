@@ -143,7 +143,8 @@ private:
 // processor, `chunk_bytes` 0 for LZW12_CHUNK_BYTES. A stream is given to compress() in
 // pieces, each a whole number of chunks but the last, which `last` says; the stream's bytes
 // are appended to `output` as they are made (the bits of a half byte wait for the next call).
-// result::bad_call for a piece that is not whole chunks, or after the last. A joinable stream
+// result::bad_call for a piece that is not whole chunks, or after the last or a failed one
+// (result::no_memory, which leaves the stream cut until reset()). A joinable stream
 // ends at a split point, so that another stream may follow it (`cat a.lzw b.lzw` decodes to
 // both), and every chunk but the last ends after an even number of full blocks, so that the
 // split points of a stream that follows it keep their distance from the start.

@@ -9,15 +9,12 @@
 // A full block is an odd number of codes, so a piece after an odd number of blocks begins on
 // a half byte: it is packed from a byte boundary and shifted by four bits as it is joined.
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <new>
 #include <numeric>
 #include <span>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -249,12 +246,14 @@ result parallel_encoder::compress(std::span<const std::byte> input, bool last,
     pieces.resize(std::max(pieces.size(), count));
     const std::span<piece> these(pieces.data(), count);
     if (!s.compress_chunks(std::span(octets(input), input.size()), last, these, output)) {
+      s.ended = true; // the stream is cut: nothing may follow
       return result::no_memory;
     }
     if (last && s.holding_half) {
       output.push_back(static_cast<std::byte>(s.half));
     }
   } catch (const std::bad_alloc&) {
+    s.ended = true;
     return result::no_memory;
   }
   s.ended = last;
