@@ -1,6 +1,7 @@
 """lzw12.dask on a local cluster of 1, 2, 4 and 8 worker processes against one process decoding
 the whole stream, and against the same text gzipped, read by dask.bag.read_text (one file is
-one partition there). Prints figures; asserts nothing.
+one partition there); then the text written back as one stream by lzw12.dask.to_bytes, from
+parts of the plain file. Prints figures; asserts nothing.
 
     PYTHONPATH=build/dev/python python3 bench/dask_bench.py [FOLDER] [--size MB]
 
@@ -71,12 +72,20 @@ def gzip_lines(zipped):
     return dask.bag.read_text(str(zipped), compression="gzip").map(len).sum().compute()
 
 
+def lzw12_written(plain, target):
+    from dask.bytes import read_bytes
+
+    _, [parts] = read_bytes(str(plain), blocksize=BLOCKSIZE)
+    lzw12.dask.to_bytes(parts, str(target))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("folder", nargs="?", default="/var/tmp/lzw12-dask-bench", type=pathlib.Path)
     parser.add_argument("--size", type=int, default=1000, help="text to read, in MB")
     arguments = parser.parse_args()
     size, packed, zipped = prepared(arguments.folder, arguments.size)
+    plain, written = packed.with_suffix(""), arguments.folder / "written.lzw"
     print(f"{size / 1e6:,.0f} MB of text; lzw12 {packed.stat().st_size / 1e6:,.0f} MB in "
           f"{len(lzw12.split_points(open(packed, 'rb'), every=16 << 20)) + 1} parts of "
           f"{BLOCKSIZE}; gzip -6 {zipped.stat().st_size / 1e6:,.0f} MB; medians of {ROUNDS}")
@@ -101,7 +110,9 @@ def main():
             lzw12.dask.register(client)
             rows = [("lzw12.dask.read_bytes", lambda: lzw12_bytes(packed)),
                     ("lzw12.dask.read_text, lines", lambda: lzw12_lines(packed)),
-                    ("dask.bag.read_text(compression='gzip'), lines", lambda: gzip_lines(zipped))]
+                    ("dask.bag.read_text(compression='gzip'), lines", lambda: gzip_lines(zipped)),
+                    ("lzw12.dask.to_bytes, the plain file written", lambda: lzw12_written(plain,
+                                                                                    written))]
             for name, work in rows:
                 seconds = median_seconds(work, ROUNDS)
                 alone.setdefault(name, seconds)

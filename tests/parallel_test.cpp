@@ -183,8 +183,8 @@ TEST(parallel_decoder, gives_the_one_decoders_bytes_and_outcome) {
     stream[at] ^= 0x5A;
     return stream;
   };
-  const auto cut = [](bytes stream, std::size_t drop) {
-    stream.resize(stream.size() - drop);
+  const auto cut = [](bytes stream, std::ptrdiff_t drop) {
+    stream.erase(stream.end() - drop, stream.end());
     return stream;
   };
   const std::vector<std::pair<const char*, bytes>> streams = {
