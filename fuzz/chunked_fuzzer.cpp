@@ -1,7 +1,8 @@
 // Arbitrary bytes through the parallel encoder, chunked and joinable, with a chunk of 1 to 16
 // blocks drawn from the first byte and two threads: streams that keep the block rules, end at
 // a split point where joinable, decode by the model to the input, and join another stream.
-#include <cstring>
+#include <algorithm>
+#include <cstddef>
 
 #include "block_rules.h"
 #include "verified.h"
@@ -20,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        result::ok,
                    "parallel compress");
     testing::bytes stream(packed.size());
-    std::memcpy(stream.data(), packed.data(), packed.size());
+    std::transform(packed.begin(), packed.end(), stream.begin(),
+                   [](std::byte value) { return std::to_integer<std::uint8_t>(value); });
     const testing::bytes piece = stream;
     fuzzing::check(
         (joinable ? testing::joinable_rule_fault(stream) : testing::block_rule_fault(stream))
