@@ -1,8 +1,12 @@
 #include "verify.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <span>
 #include <utility>
 #include <vector>
+
+#include "block_rules.h"
 
 namespace lzw12::testing {
 
@@ -157,6 +161,39 @@ std::string verifier::damaged_against_model(const bytes& stream, generator64& ra
   return std::move(found).text();
 }
 
+std::string verifier::parallel_against_model(const bytes& input, generator64& random) {
+  findings found;
+  // Chunks of one to eight blocks, so that inputs of a few blocks already cross chunks.
+  const std::size_t chunk = between(random, 1, 8) * LZW12_BLOCK_BYTES;
+  const auto threads = static_cast<unsigned>(between(random, 1, 4));
+  const bool joinable = random() % 2 == 0;
+  std::vector<std::byte> packed;
+  found.expect(compress_parallel(std::as_bytes(std::span(input)), packed, threads, chunk,
+                                 joinable) == result::ok,
+               "parallel compress");
+  bytes stream(packed.size());
+  std::transform(packed.begin(), packed.end(), stream.begin(),
+                 [](std::byte value) { return std::to_integer<std::uint8_t>(value); });
+  found.expect((joinable ? joinable_rule_fault(stream) : block_rule_fault(stream)).empty(),
+               "the parallel stream's block rules");
+  bytes twice = stream;
+  bytes expected = input;
+  if (joinable) {
+    twice.insert(twice.end(), stream.begin(), stream.end());
+    expected.insert(expected.end(), input.begin(), input.end());
+  }
+  found.expect(model_decompress(twice).output == expected, "the parallel stream decoded");
+  std::vector<std::byte> restored;
+  found.expect(decompress_parallel(std::as_bytes(std::span(twice)), restored, threads) ==
+                       result::ok &&
+                   std::equal(restored.begin(), restored.end(), expected.begin(), expected.end(),
+                              [](std::byte a, std::uint8_t b) {
+                                return std::to_integer<std::uint8_t>(a) == b;
+                              }),
+               "the parallel decoder");
+  return std::move(found).text();
+}
+
 std::string verifier::verify(const bytes& input, chunk_sizes input_chunks,
                              chunk_sizes output_chunks, generator64& random) {
   findings found;
@@ -165,6 +202,7 @@ std::string verifier::verify(const bytes& input, chunk_sizes input_chunks,
   found.add(
       chunked_against(input, stream, std::move(input_chunks), std::move(output_chunks), random));
   found.add(damaged_against_model(stream, random));
+  found.add(parallel_against_model(input, random));
   return std::move(found).text();
 }
 

@@ -46,6 +46,10 @@ public:
                               chunk_sizes output_chunks, generator64& random);
   // A damaged copy of `stream` decodes as the model decodes it, in chunks and at once.
   std::string damaged_against_model(const bytes& stream, generator64& random);
+  // The parallel encoder, in chunks of a few blocks on a few threads, joinable or not, gives a
+  // stream that keeps the block rules and that the model and the parallel decoder decode to
+  // `input`, twice over after itself where joinable.
+  static std::string parallel_against_model(const bytes& input, generator64& random);
 
 private:
   encoder encoder_;
