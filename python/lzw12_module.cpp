@@ -154,20 +154,6 @@ py::bytes compress(const py::object& data) {
   return output.take(filled);
 }
 
-py::bytes decompress(const py::object& data) {
-  const byte_view input(data);
-  std::vector<std::byte> output;
-  lzw12::result outcome = lzw12::result::ok;
-  {
-    const maybe_without_gil unlocked(input.bytes().size() >= RELEASE_GIL_FROM);
-    outcome = lzw12::decompress(input.bytes(), output);
-  }
-  if (outcome != lzw12::result::ok) {
-    raise_error(lzw12::status_message(outcome), as_bytes(output, output.size()));
-  }
-  return as_bytes(output, output.size());
-}
-
 // The vector one-shot forms' bytes as a bytes object; a fault raises lzw12.Error with them.
 py::bytes bytes_or_error(lzw12::result outcome, const std::vector<std::byte>& output) {
   if (outcome == lzw12::result::no_memory) {
@@ -179,37 +165,34 @@ py::bytes bytes_or_error(lzw12::result outcome, const std::vector<std::byte>& ou
   return as_bytes(output, output.size());
 }
 
-py::bytes compress_parallel(const py::object& data, unsigned threads, bool joinable) {
+// `form(input, output)`, a vector one-shot form, over all of `data`.
+template <typename Form> py::bytes whole_buffer(const py::object& data, Form form) {
   const byte_view input(data);
   std::vector<std::byte> output;
   lzw12::result outcome = lzw12::result::ok;
   {
     const maybe_without_gil unlocked(input.bytes().size() >= RELEASE_GIL_FROM);
-    outcome = lzw12::compress_parallel(input.bytes(), output, threads, 0, joinable);
+    outcome = form(input.bytes(), output);
   }
   return bytes_or_error(outcome, output);
 }
 
-py::bytes compress_joinable(const py::object& data) {
-  const byte_view input(data);
-  std::vector<std::byte> output;
-  lzw12::result outcome = lzw12::result::ok;
-  {
-    const maybe_without_gil unlocked(input.bytes().size() >= RELEASE_GIL_FROM);
-    outcome = lzw12::compress_joinable(input.bytes(), output);
-  }
-  return bytes_or_error(outcome, output);
+py::bytes decompress(const py::object& data) {
+  return whole_buffer(data, [](std::span<const std::byte> input, std::vector<std::byte>& output) {
+    return lzw12::decompress(input, output);
+  });
+}
+
+py::bytes compress_parallel(const py::object& data, unsigned threads, bool joinable) {
+  return whole_buffer(data, [&](std::span<const std::byte> input, std::vector<std::byte>& output) {
+    return lzw12::compress_parallel(input, output, threads, 0, joinable);
+  });
 }
 
 py::bytes decompress_parallel(const py::object& data, unsigned threads) {
-  const byte_view input(data);
-  std::vector<std::byte> output;
-  lzw12::result outcome = lzw12::result::ok;
-  {
-    const maybe_without_gil unlocked(input.bytes().size() >= RELEASE_GIL_FROM);
-    outcome = lzw12::decompress_parallel(input.bytes(), output, threads);
-  }
-  return bytes_or_error(outcome, output);
+  return whole_buffer(data, [&](std::span<const std::byte> input, std::vector<std::byte>& output) {
+    return lzw12::decompress_parallel(input, output, threads);
+  });
 }
 
 // The parallel encoder over data given piece by piece: what does not fill a batch of a chunk
@@ -438,7 +421,6 @@ PYBIND11_MODULE(_lzw12, module) {
   module.def("compress", &compress);
   module.def("decompress", &decompress);
   module.def("compress_parallel", &compress_parallel);
-  module.def("compress_joinable", &compress_joinable);
   module.def("decompress_parallel", &decompress_parallel);
   module.def("ends_with_reset", [](const py::object& data) {
     return lzw12::ends_with_reset(byte_view(data).bytes());
