@@ -34,6 +34,10 @@ constexpr std::uint64_t CODES_PER_KILOBYTE = 682;
 // The most chunks read at a time with --threads: 256 MiB, however many threads are asked for.
 constexpr std::size_t MOST_BATCH_CHUNKS = 64;
 
+// A large output is set writing to the disk as it grows, so that the flush that keeps it waits
+// only for the last of it.
+constexpr std::uint64_t WRITING_STARTED_EVERY = std::uint64_t{32} << 20;
+
 // The kernel copies to and from a page-aligned buffer faster than one a few bytes off.
 constexpr std::size_t PAGE_BYTES = 4096;
 
@@ -150,15 +154,14 @@ void check_unchanged(bool unchanged, verdict& fault) {
   }
 }
 
-// What either operation works with: its buffers, its progress lines, the input's extent as its
-// reading began, and the first fault; the pipes on either side are widened.
-template <std::size_t OUTPUT_BYTES> struct file_work {
+// What every operation works with: its progress lines, the input's extent as its reading began,
+// and the first fault; the pipes on either side are widened.
+struct file_work {
   file_work(const input_file& input, std::FILE* output, std::FILE* progress, const char* done)
-      : room(std::make_unique<buffers<OUTPUT_BYTES>>()), meter(progress, done), extent(input) {
+      : meter(progress, done), extent(input) {
     widen_pipes(input, output);
   }
 
-  std::unique_ptr<buffers<OUTPUT_BYTES>> room;
   progress_meter meter;
   input_extent extent;
   verdict fault;
@@ -168,10 +171,11 @@ template <std::size_t OUTPUT_BYTES> struct file_work {
 // decompress) into `output`, then finished, with the kilobytes `kilobytes(codec)` counts shown
 // as they grow. A failed read ends the input, a failed write ends the work at once, and a fault
 // of the stream ends the reading. The codec's last outcome.
-template <typename Codec, typename Take, typename Count, std::size_t OUTPUT_BYTES>
+template <std::size_t OUTPUT_BYTES, typename Codec, typename Take, typename Count>
 result run_blocks(Codec& codec, Take take, Count kilobytes, const input_file& input,
-                  std::FILE* output, file_work<OUTPUT_BYTES>& work) {
-  const auto& room = work.room;
+                  std::FILE* output, file_work& work) {
+  const auto room = std::make_unique<buffers<OUTPUT_BYTES>>();
+  std::uint64_t unstarted = 0; // bytes written since the disk last began writing
   auto& meter = work.meter;
   verdict& fault = work.fault;
   const auto writing = [&] { return fault.where != verdict::side::output; };
@@ -185,6 +189,11 @@ result run_blocks(Codec& codec, Take take, Count kilobytes, const input_file& in
       done = (codec.*take)(rest, room->output);
       rest = rest.subspan(done.consumed);
       store(room->output, done.produced, output, fault);
+      unstarted += done.produced;
+      if (unstarted >= WRITING_STARTED_EVERY) {
+        platform::start_writing_to_disk(fileno(output));
+        unstarted = 0;
+      }
       meter.show_up_to(kilobytes(codec));
     } while (writing() && done.outcome == result::output_full);
   }
@@ -215,9 +224,10 @@ std::size_t read_batch(const input_file& input, std::span<std::byte> batch, bool
   return filled;
 }
 
-// One batch of chunks: the input read, and the stream it compresses to.
+// One batch of chunks: the input read, and the stream it compresses to. The input's memory is
+// written by each read before it is read, so it is never zeroed.
 struct chunk_batch {
-  std::vector<std::byte> input;
+  std::unique_ptr<std::byte[]> input;
   std::size_t filled = 0;
   bool ended = false;
   std::vector<std::byte> packed;
@@ -227,39 +237,48 @@ struct chunk_batch {
 
 // The parallel encoder over batches of a chunk per thread, at most MOST_BATCH_CHUNKS, in two
 // buffers: while one batch is compressed, the stream of the one before is written and the
-// next one is read.
+// next one is read. (More chunks a thread, which wait less for a batch's slowest chunk, gained
+// 3% for twice the memory.)
 //
 //   read batch 0 | read 1, compress 0 | write 0, read 2, compress 1 | write 1, ...
 verdict compress_in_chunks(const input_file& input, std::FILE* output, std::FILE* progress,
                            unsigned threads) {
-  file_work<COMPRESSED_ROOM> work(input, output, progress, "compressed");
+  file_work work(input, output, progress, "compressed");
   parallel_encoder packer(threads, 0, true); // joinable: `cat a.lzw b.lzw` decodes to both
   const std::size_t batch_bytes =
       packer.chunk_bytes() * std::min<std::size_t>(packer.threads(), MOST_BATCH_CHUNKS);
   std::array<chunk_batch, 2> batches;
   for (chunk_batch& batch : batches) {
-    batch.input.resize(batch_bytes);
+    batch.input = std::make_unique_for_overwrite<std::byte[]>(batch_bytes);
+    batch.packed.reserve(max_compressed_size(batch_bytes));
   }
   std::uint64_t taken = 0;
   chunk_batch* current = batches.data();
   chunk_batch* other = batches.data() + 1;
-  current->filled = read_batch(input, current->input, current->ended, work.fault);
+  current->filled =
+      read_batch(input, std::span(current->input.get(), batch_bytes), current->ended, work.fault);
   bool other_unwritten = false; // `other` holds a stream not yet written
+  const auto write_out = [&](const chunk_batch& batch) {
+    if (store(batch.packed, batch.packed.size(), output, work.fault)) {
+      platform::start_writing_to_disk(fileno(output));
+      taken += batch.filled;
+      work.meter.show_up_to(taken / BYTES_PER_KILOBYTE);
+    }
+  };
   while (work.fault.succeeded()) {
     result outcome = result::ok;
     current->packed.clear();
     std::thread compressing([&packer, &outcome, current] {
-      outcome = packer.compress(std::span(current->input).first(current->filled), current->ended,
+      outcome = packer.compress(std::span(current->input.get(), current->filled), current->ended,
                                 current->packed);
     });
-    if (std::exchange(other_unwritten, false) &&
-        store(other->packed, other->packed.size(), output, work.fault)) {
-      taken += other->filled;
-      work.meter.show_up_to(taken / BYTES_PER_KILOBYTE);
+    if (std::exchange(other_unwritten, false)) {
+      write_out(*other);
     }
     if (!current->ended && work.fault.succeeded()) {
       other->ended = false;
-      other->filled = read_batch(input, other->input, other->ended, work.fault);
+      other->filled =
+          read_batch(input, std::span(other->input.get(), batch_bytes), other->ended, work.fault);
     }
     compressing.join();
     if (outcome != result::ok) {
@@ -269,10 +288,7 @@ verdict compress_in_chunks(const input_file& input, std::FILE* output, std::FILE
       break; // a failed read or write: the output is taken back, so nothing more is made
     }
     if (current->ended) {
-      if (store(current->packed, current->packed.size(), output, work.fault)) {
-        taken += current->filled;
-        work.meter.show_up_to(taken / BYTES_PER_KILOBYTE);
-      }
+      write_out(*current);
       break;
     }
     std::swap(current, other);
@@ -286,9 +302,9 @@ verdict compress_in_chunks(const input_file& input, std::FILE* output, std::FILE
 }
 
 verdict compress_stream(const input_file& input, std::FILE* output, std::FILE* progress) {
-  file_work<COMPRESSED_ROOM> work(input, output, progress, "compressed");
+  file_work work(input, output, progress, "compressed");
   encoder packer;
-  run_blocks(
+  run_blocks<COMPRESSED_ROOM>(
       packer, &encoder::compress,
       [](const encoder& codec) { return codec.bytes_in() / BYTES_PER_KILOBYTE; }, input, output,
       work);
@@ -297,10 +313,10 @@ verdict compress_stream(const input_file& input, std::FILE* output, std::FILE* p
 }
 
 verdict decompress_stream(const input_file& input, std::FILE* output, std::FILE* progress) {
-  file_work<DECOMPRESSED_ROOM> work(input, output, progress, "decompressed");
+  file_work work(input, output, progress, "decompressed");
   decoder unpacker;
   const result outcome =
-      run_blocks(unpacker, &decoder::decompress, kilobytes_decompressed, input, output, work);
+      run_blocks<DECOMPRESSED_ROOM>(unpacker, &decoder::decompress, kilobytes_decompressed, input, output, work);
   const bool stream_fault = outcome != result::ok;
   // A change of the input decides before the stream's own fault, which may be about bytes that
   // came with the change; a stream that stops at a fault is not read to its end.

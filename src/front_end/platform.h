@@ -127,6 +127,10 @@ inline constexpr const char* PATH_SEPARATORS = "/";
 
 // Writes what the system still holds of the file on `descriptor` to the disk.
 [[nodiscard]] bool flush_to_disk(int descriptor);
+// Sets the disk writing what the system holds of the file on `descriptor` so far, without
+// waiting, where the system allows it, so that the flush at the end waits only for the last
+// of a large output; anything but a regular file is left as it is.
+void start_writing_to_disk(int descriptor);
 // Renames the file at `temporary` to `path` in one step, no longer hidden: over the file there
 // when `replacing`, and otherwise only while nothing is there (EEXIST).
 [[nodiscard]] bool move_into_place(const char* temporary, const char* path, bool replacing);

@@ -314,6 +314,19 @@ bool flush_to_disk(int descriptor) {
   return fsync(descriptor) == 0;
 }
 
+void start_writing_to_disk(int descriptor) {
+#if defined(__linux__)
+  // A pipe or a device refuses it (ESPIPE, EINVAL), and a failure here only leaves the work to
+  // the flush, which says whether the data reached the disk.
+  const int saved = errno;
+  [[maybe_unused]] const int started =
+      sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+  errno = saved;
+#else
+  static_cast<void>(descriptor);
+#endif
+}
+
 bool move_into_place(const char* temporary, const char* path, bool replacing) {
   if (replacing) {
     return rename(temporary, path) == 0;

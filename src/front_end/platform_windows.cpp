@@ -465,6 +465,11 @@ bool flush_to_disk(int descriptor) {
   return true;
 }
 
+void start_writing_to_disk(int descriptor) {
+  // The system has no call that starts the writing without waiting for it: the flush does it.
+  static_cast<void>(descriptor);
+}
+
 bool move_into_place(const char* temporary, const char* path, bool replacing) {
   bool ok = false;
   const std::wstring from = wide_path(temporary, ok);
