@@ -315,8 +315,8 @@ verdict compress_stream(const input_file& input, std::FILE* output, std::FILE* p
 verdict decompress_stream(const input_file& input, std::FILE* output, std::FILE* progress) {
   file_work work(input, output, progress, "decompressed");
   decoder unpacker;
-  const result outcome =
-      run_blocks<DECOMPRESSED_ROOM>(unpacker, &decoder::decompress, kilobytes_decompressed, input, output, work);
+  const result outcome = run_blocks<DECOMPRESSED_ROOM>(unpacker, &decoder::decompress,
+                                                       kilobytes_decompressed, input, output, work);
   const bool stream_fault = outcome != result::ok;
   // A change of the input decides before the stream's own fault, which may be about bytes that
   // came with the change; a stream that stops at a fault is not read to its end.

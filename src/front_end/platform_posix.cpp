@@ -319,8 +319,7 @@ void start_writing_to_disk(int descriptor) {
   // A pipe or a device refuses it (ESPIPE, EINVAL), and a failure here only leaves the work to
   // the flush, which says whether the data reached the disk.
   const int saved = errno;
-  [[maybe_unused]] const int started =
-      sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+  [[maybe_unused]] const int started = sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
   errno = saved;
 #else
   static_cast<void>(descriptor);
