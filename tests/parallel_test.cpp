@@ -211,13 +211,26 @@ TEST(parallel_decoder, gives_the_one_decoders_bytes_and_outcome) {
           reinterpret_cast<const std::byte*>(one.output.data() + one.output.size())))
           << name << ", " << threads;
     }
-    std::vector<std::uint8_t> room(one.output.size() + 1);
-    std::size_t written = 0;
-    EXPECT_EQ(lzw12_decompress_parallel(stream.data(), stream.size(), room.data(), room.size(),
-                                        &written, 3),
-              static_cast<lzw12_status>(one.outcome))
-        << name;
-    EXPECT_EQ(written, one.output.size()) << name;
+    // Into the caller's room: as the one-thread form into the same room, with room to spare,
+    // exactly enough, and a byte short.
+    const std::size_t needed = one.output.size();
+    std::vector<std::size_t> sizes = {needed + 1, needed};
+    if (needed > 0) {
+      sizes.push_back(needed - 1);
+    }
+    for (const std::size_t size : sizes) {
+      std::vector<std::uint8_t> room(size);
+      std::vector<std::uint8_t> one_room(size);
+      std::size_t written = 0;
+      std::size_t one_written = 0;
+      EXPECT_EQ(lzw12_decompress_parallel(stream.data(), stream.size(), room.data(), room.size(),
+                                          &written, 3),
+                lzw12_decompress_buffer(stream.data(), stream.size(), one_room.data(),
+                                        one_room.size(), &one_written))
+          << name << ", room " << size;
+      EXPECT_EQ(written, one_written) << name << ", room " << size;
+      EXPECT_EQ(room, one_room) << name << ", room " << size;
+    }
   }
 }
 

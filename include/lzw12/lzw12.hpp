@@ -188,6 +188,11 @@ private:
 [[nodiscard]] LZW12_API result decompress_parallel(std::span<const std::byte> input,
                                                    std::vector<std::byte>& output,
                                                    unsigned threads = 0);
+// The same into room the caller holds, as decompress_buffer (std::bad_alloc where memory runs
+// out); the parts are copied into place on the threads, which then touch the room first.
+[[nodiscard]] LZW12_API step decompress_parallel_buffer(std::span<const std::byte> input,
+                                                        std::span<std::byte> output,
+                                                        unsigned threads = 0);
 
 // The most bytes `size` input bytes compress to, or 0 only where that number is above
 // SIZE_MAX (for inputs above about SIZE_MAX / 1.5).

@@ -290,19 +290,10 @@ lzw12_status lzw12_compress_parallel(const void* source, size_t size, void* dest
 
 lzw12_status lzw12_decompress_parallel(const void* source, size_t size, void* destination,
                                        size_t capacity, size_t* written, unsigned threads) {
-  return one_shot(
-      source, size, destination, capacity, written,
-      [&](std::span<const std::byte> input, std::span<std::byte> output) {
-        std::vector<std::byte> decoded;
-        const lzw12::result outcome = lzw12::decompress_parallel(input, decoded, threads);
-        if (outcome == lzw12::result::no_memory) {
-          return lzw12::step{0, 0, outcome};
-        }
-        const std::size_t fits = std::min(decoded.size(), output.size());
-        std::copy_n(decoded.begin(), fits, output.begin());
-        return lzw12::step{input.size(), fits,
-                           fits < decoded.size() ? lzw12::result::output_full : outcome};
-      });
+  return one_shot(source, size, destination, capacity, written,
+                  [&](std::span<const std::byte> input, std::span<std::byte> output) {
+                    return lzw12::decompress_parallel_buffer(input, output, threads);
+                  });
 }
 
 int lzw12_ends_with_reset(const void* bytes, size_t size) {

@@ -42,49 +42,95 @@ std::vector<std::size_t> cuts_of(std::span<const std::byte> input, std::size_t p
   return cuts;
 }
 
-} // namespace
+// A stream's parts, each decoded on its own into a vector of its own (so that the pages of the
+// output are first touched on all the threads at once), up to the first part with a fault.
+struct decoded_parts {
+  std::vector<std::vector<std::byte>> bytes;
+  std::vector<std::size_t> offsets; // where each part used begins in the output, then its end
+  result outcome = result::ok;
 
-result decompress_parallel(std::span<const std::byte> input, std::vector<std::byte>& output,
-                           unsigned threads) {
-  if (threads == 0) {
-    threads = std::max(1U, std::thread::hardware_concurrency());
+  [[nodiscard]] std::size_t size() const { return offsets.back(); }
+
+  // Copies the parts used into `output`, as far as it has room, side by side on the threads.
+  void copy_into(std::span<std::byte> output, unsigned threads) {
+    on_worker_threads(threads, offsets.size() - 1, [&](std::size_t, std::size_t part) {
+      if (offsets[part] < output.size()) {
+        const std::size_t fits = std::min(bytes[part].size(), output.size() - offsets[part]);
+        std::copy_n(bytes[part].begin(), fits,
+                    output.begin() + static_cast<std::ptrdiff_t>(offsets[part]));
+      }
+      bytes[part] = {};
+    });
   }
-  const std::size_t parts = std::clamp<std::size_t>(input.size() / LEAST_PART_BYTES, 1, threads);
-  const std::vector<std::size_t> cuts = cuts_of(input, parts);
+};
+
+unsigned threads_for(unsigned asked) {
+  return asked != 0 ? asked : std::max(1U, std::thread::hardware_concurrency());
+}
+
+// `input` cut at `cuts` and decoded into `parts`; false where memory ran out.
+bool decode_parts(std::span<const std::byte> input, std::span<const std::size_t> cuts,
+                  unsigned threads, decoded_parts& parts) {
   const std::size_t count = cuts.size() - 1;
-  if (count == 1) {
-    return decompress(input, output);
-  }
-  std::vector<std::vector<std::byte>> decoded(count);
+  parts.bytes.resize(count);
   std::vector<result> outcomes(count, result::ok);
   if (!on_worker_threads(threads, count, [&](std::size_t, std::size_t part) {
         const std::span<const std::byte> bytes =
             input.subspan(cuts[part], cuts[part + 1] - cuts[part]);
-        outcomes[part] = decompress(bytes, decoded[part]);
+        outcomes[part] = decompress(bytes, parts.bytes[part]);
       })) {
-    return result::no_memory;
+    return false;
   }
   // The one decoder stops at the first fault, with the same bytes before it.
-  std::size_t used = 0;
-  result outcome = result::ok;
-  std::vector<std::size_t> offsets{0};
-  while (used < count && outcome == result::ok) {
-    offsets.push_back(offsets.back() + decoded[used].size());
-    outcome = outcomes[used++];
+  parts.offsets = {0};
+  for (std::size_t used = 0; used < count && parts.outcome == result::ok; ++used) {
+    parts.offsets.push_back(parts.offsets.back() + parts.bytes[used].size());
+    parts.outcome = outcomes[used];
   }
-  // The parts' bytes copied into place side by side.
+  return true;
+}
+
+} // namespace
+
+result decompress_parallel(std::span<const std::byte> input, std::vector<std::byte>& output,
+                           unsigned threads) {
+  threads = threads_for(threads);
+  const std::size_t parts_wanted =
+      std::clamp<std::size_t>(input.size() / LEAST_PART_BYTES, 1, threads);
+  const std::vector<std::size_t> cuts = cuts_of(input, parts_wanted);
+  if (cuts.size() == 2) {
+    return decompress(input, output);
+  }
   try {
-    std::vector<std::byte> whole(offsets.back());
-    on_worker_threads(threads, used, [&](std::size_t, std::size_t part) {
-      std::copy(decoded[part].begin(), decoded[part].end(),
-                whole.begin() + static_cast<std::ptrdiff_t>(offsets[part]));
-      decoded[part] = {};
-    });
+    decoded_parts parts;
+    if (!decode_parts(input, cuts, threads, parts)) {
+      return result::no_memory;
+    }
+    std::vector<std::byte> whole(parts.size());
+    parts.copy_into(whole, threads);
     output = std::move(whole);
+    return parts.outcome;
   } catch (const std::bad_alloc&) {
     return result::no_memory;
   }
-  return outcome;
+}
+
+step decompress_parallel_buffer(std::span<const std::byte> input, std::span<std::byte> output,
+                                unsigned threads) {
+  threads = threads_for(threads);
+  const std::size_t parts_wanted =
+      std::clamp<std::size_t>(input.size() / LEAST_PART_BYTES, 1, threads);
+  const std::vector<std::size_t> cuts = cuts_of(input, parts_wanted);
+  if (cuts.size() == 2) {
+    return decompress_buffer(input, output);
+  }
+  decoded_parts parts;
+  if (!decode_parts(input, cuts, threads, parts)) {
+    throw std::bad_alloc();
+  }
+  const std::size_t fits = std::min(parts.size(), output.size());
+  parts.copy_into(output, threads);
+  return {input.size(), fits, fits < parts.size() ? result::output_full : parts.outcome};
 }
 
 } // namespace lzw12
