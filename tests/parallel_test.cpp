@@ -47,7 +47,7 @@ bytes of_kind(data_kind kind, std::size_t size, std::uint64_t seed) {
 
 // Random data fills a block with barely more than its codes; zeros fill one with millions of
 // bytes; pairs_once with exactly one byte a code; chunks of one block and of a few, inputs of
-// whole chunks and with a last chunk of one byte.
+// whole chunks, with a last chunk of one byte, and of two.
 std::vector<parallel_case> parallel_cases() {
   std::vector<parallel_case> cases = {
       {"empty", {}, 0},
@@ -60,12 +60,35 @@ std::vector<parallel_case> parallel_cases() {
       {"zeros_default_chunks", bytes(3 * LZW12_CHUNK_BYTES + 1, 0), 0},
       {"pairs_once_whole_chunks", of_kind(data_kind::pairs_once, 12 * BLOCK, 4), 2 * BLOCK},
       {"text_last_chunk_of_one_byte", of_kind(data_kind::words, 30 * BLOCK + 1, 5), 5 * BLOCK},
+      {"random_last_chunk_of_two_bytes", of_kind(data_kind::uniform_bytes, 3 * BLOCK + 2, 15),
+       BLOCK},
+      {"pairs_once_last_chunk_of_one_byte", of_kind(data_kind::pairs_once, 3 * BLOCK + 1, 16),
+       BLOCK},
       {"chunk_size_rounded_up", of_kind(data_kind::records, 50 * BLOCK, 6), BLOCK + 1},
   };
   for (const data_kind kind : ALL_DATA_KINDS) {
     cases.push_back({name_of(kind).data(), of_kind(kind, 64 * BLOCK + 100, 7), 4 * BLOCK});
   }
   return cases;
+}
+
+// The stream of `c.input` given to one encoder in pieces of whole chunks, as a file is read:
+// one chunk, then two, three and so on, an empty piece among them, and the rest, empty where
+// the input is whole chunks, as the stream's end.
+bytes in_pieces(const parallel_case& c, bool joinable) {
+  parallel_encoder packer(3, c.chunk, joinable);
+  std::vector<std::byte> pieces;
+  const std::span<const std::byte> all = std::as_bytes(std::span(c.input));
+  std::size_t at = 0;
+  for (std::size_t chunks = 1; all.size() - at >= chunks * packer.chunk_bytes(); ++chunks) {
+    EXPECT_EQ(packer.compress(all.subspan(at, chunks * packer.chunk_bytes()), false, pieces),
+              result::ok);
+    EXPECT_EQ(packer.compress({}, false, pieces), result::ok);
+    at += chunks * packer.chunk_bytes();
+  }
+  EXPECT_EQ(packer.compress(all.subspan(at), true, pieces), result::ok);
+  const auto* const start = reinterpret_cast<const std::uint8_t*>(pieces.data());
+  return {start, start + pieces.size()};
 }
 
 class parallel : public ::testing::TestWithParam<parallel_case> {};
@@ -84,20 +107,7 @@ TEST_P(parallel, keeps_the_block_rules_and_decodes_the_same_for_any_threads) {
   for (const unsigned threads : {2U, 3U, 8U}) {
     EXPECT_TRUE(parallel_stream(c.input, threads, c.chunk) == stream) << threads << " threads";
   }
-  // In pieces of whole chunks, as a file is read.
-  parallel_encoder packer(3, c.chunk);
-  std::vector<std::byte> pieces;
-  const std::span<const std::byte> all = std::as_bytes(std::span(c.input));
-  std::size_t at = 0;
-  for (std::size_t chunks = 1; all.size() - at > chunks * packer.chunk_bytes(); ++chunks) {
-    ASSERT_EQ(packer.compress(all.subspan(at, chunks * packer.chunk_bytes()), false, pieces),
-              result::ok);
-    at += chunks * packer.chunk_bytes();
-  }
-  ASSERT_EQ(packer.compress(all.subspan(at), true, pieces), result::ok);
-  EXPECT_TRUE(std::equal(pieces.begin(), pieces.end(),
-                         reinterpret_cast<const std::byte*>(stream.data()),
-                         reinterpret_cast<const std::byte*>(stream.data() + stream.size())));
+  EXPECT_TRUE(in_pieces(c, false) == stream);
 }
 
 // Joinable: the stream ends at a split point, its blocks closed early only at its end, and
@@ -110,6 +120,7 @@ TEST_P(parallel, joinable_streams_end_at_a_split_point_and_join) {
   for (const unsigned threads : {2U, 8U}) {
     EXPECT_TRUE(parallel_stream(c.input, threads, c.chunk, true) == stream) << threads;
   }
+  EXPECT_TRUE(in_pieces(c, true) == stream);
   const bytes tail = of_kind(data_kind::words, std::size_t{3} * LZW12_SPLIT_BYTES, 9);
   const bytes tail_stream = compress_at_once(tail).output;
   bytes joined = stream;

@@ -183,6 +183,21 @@ std::string verifier::parallel_against_model(const bytes& input, generator64& ra
     expected.insert(expected.end(), input.begin(), input.end());
   }
   found.expect(model_decompress(twice).output == expected, "the parallel stream decoded");
+  // The same bytes from pieces of whole chunks, none to three a call, and the rest at the end,
+  // none where the input is whole chunks.
+  parallel_encoder packer(threads, chunk, joinable);
+  std::vector<std::byte> pieces;
+  const std::span<const std::byte> all = std::as_bytes(std::span(input));
+  for (std::size_t at = 0;;) {
+    const std::size_t take = between(random, 0, 3) * packer.chunk_bytes();
+    if (all.size() - at < take) {
+      found.expect(packer.compress(all.subspan(at), true, pieces) == result::ok, "the last piece");
+      break;
+    }
+    found.expect(packer.compress(all.subspan(at, take), false, pieces) == result::ok, "a piece");
+    at += take;
+  }
+  found.expect(pieces == packed, "the parallel stream in pieces");
   std::vector<std::byte> restored;
   found.expect(decompress_parallel(std::as_bytes(std::span(twice)), restored, threads) ==
                        result::ok &&

@@ -193,10 +193,10 @@ LZW12_API lzw12_status lzw12_decompress_buffer(const void* source, size_t size, 
  * next chunk's codes follow them. A stream of its own, not the one-thread stream, that every
  * decoder reads; the same bytes for any number of threads (0: one per processor), and never
  * more than lzw12_compress_bound. With `joinable` non-zero the stream ends at a split point,
- * so that another stream may follow it (`cat a.lzw b.lzw` decodes to both): chunks are then
- * whole pairs of blocks, each ends after an even number of them, and the stream may take up
- * to LZW12_JOINABLE_EXTRA_BYTES more than lzw12_compress_bound, where its last table is closed
- * early. Status as lzw12_compress_buffer's. */
+ * so that another stream may follow it (`cat a.lzw b.lzw` decodes to both): its last chunk
+ * (with the chunk before it, where it is one byte) ends with an even number of codes in all,
+ * and the stream may take up to LZW12_JOINABLE_EXTRA_BYTES more than lzw12_compress_bound,
+ * where its last table is closed early. Status as lzw12_compress_buffer's. */
 #define LZW12_CHUNK_BYTES 4193280 /* 1,092 x LZW12_BLOCK_BYTES: about 4 MiB */
 #define LZW12_JOINABLE_EXTRA_BYTES 3
 LZW12_API lzw12_status lzw12_compress_parallel(const void* source, size_t size, void* destination,

@@ -146,8 +146,8 @@ private:
 // result::bad_call for a piece that is not whole chunks, or after the last or a failed one
 // (result::no_memory, which leaves the stream cut until reset()). A joinable stream
 // ends at a split point, so that another stream may follow it (`cat a.lzw b.lzw` decodes to
-// both), and every chunk but the last ends after an even number of full blocks, so that the
-// split points of a stream that follows it keep their distance from the start.
+// both); only its last piece can settle that, so a call's last chunk waits for the next call
+// (whose output it then starts), and a last chunk of one byte joins the chunk before it.
 class LZW12_API parallel_encoder {
 public:
   explicit parallel_encoder(unsigned threads = 0, std::size_t chunk_bytes = 0,

@@ -51,7 +51,8 @@ bool end_with_full_blocks(std::span<const std::uint8_t> chunk,
   LZW12_ASSERT(block_ends.size() == full_blocks);
   const std::size_t data_codes = codes.size() - full_blocks;
   std::size_t blocks = (data_codes + BLOCK_DATA_CODES - 1) / BLOCK_DATA_CODES;
-  if (count == block_count::even && blocks % 2 == 1) {
+  if ((count == block_count::even && blocks % 2 == 1) ||
+      (count == block_count::odd && blocks % 2 == 0)) {
     ++blocks;
   }
   const std::size_t all_codes = blocks * BLOCK_DATA_CODES;
@@ -111,13 +112,18 @@ bool end_with_full_blocks(std::span<const std::uint8_t> chunk,
   return true;
 }
 
-void end_with_early_reset(std::span<const std::uint8_t> chunk, std::vector<std::uint16_t>& codes) {
+void end_with_early_reset(std::span<const std::uint8_t> chunk, std::vector<std::uint16_t>& codes,
+                          bool after_odd) {
   LZW12_ASSERT(!codes.empty());
+  const std::size_t before = after_odd ? 1 : 0;
   if (codes.back() == RESET_CODE) {
-    // The greedy codes end with a full block, after an odd number of them, and no second one
-    // fits: its last byte as a block of its own.
-    LZW12_ASSERT(codes.size() % 2 == 1 && codes[codes.size() - 2] < FIRST_NEW_CODE);
-    codes.insert(codes.end() - 2, RESET_CODE);
+    // The greedy codes end with a full block, and no byte is left for another.
+    if ((before + codes.size()) % 2 == 1) {
+      // An odd count: the block's last byte (a single one, as in every full block) as a block
+      // of its own.
+      LZW12_ASSERT(codes[codes.size() - 2] < FIRST_NEW_CODE);
+      codes.insert(codes.end() - 2, RESET_CODE);
+    }
     return;
   }
   const std::size_t last_start = codes.size() / BLOCK_CODES * BLOCK_CODES;
@@ -126,7 +132,7 @@ void end_with_early_reset(std::span<const std::uint8_t> chunk, std::vector<std::
     strings.take(codes[i]);
   }
   // With the reset, an odd number of codes would end on a half byte: one code more.
-  if ((codes.size() + 1) % 2 == 1) {
+  if ((before + codes.size() + 1) % 2 == 1) {
     const code last = codes.back();
     if (strings.length[last] > 1) {
       // The last string as its prefix and its last byte: one more entry, the same bytes.

@@ -22,23 +22,27 @@ namespace lzw12 {
 inline constexpr std::size_t BLOCK_DATA_CODES = BLOCK_CODES - 1;
 static_assert(LZW12_CHUNK_BYTES % BLOCK_DATA_CODES == 0);
 
-// How many full blocks a piece may end with: any number, or an even one, which is a whole
-// number of split distances, so that the piece's bytes end at a split point.
-enum class block_count { any, even };
+// How many full blocks a piece may end with: any number, or an even or an odd one, which
+// ends a joinable stream after an even or an odd number of blocks on a split point that keeps
+// the distance between split points, for a stream that follows it.
+enum class block_count { any, even, odd };
 
 // `codes` are the encoder's codes for `chunk` alone and `block_ends` where in the chunk each
 // of their full blocks ends; they are rewritten into full blocks that stand for the same
 // bytes, of `count`. Only the codes from the block where the cut falls are read again. False,
 // `codes` as they were, where the chunk is too short for that (never for a chunk of a whole
-// number of blocks, or of pairs of blocks for an even count).
+// number of blocks and `count` any).
 bool end_with_full_blocks(std::span<const std::uint8_t> chunk,
                           std::span<const std::size_t> block_ends,
                           std::vector<std::uint16_t>& codes, block_count count);
 
-// For a piece that ends a joinable stream and is too short to end with full blocks: the codes
-// end at a split point all the same, with RESET_CODE before the table is full, an even
-// number of codes in all (one more where needed: a string split in two, or a last byte as a
-// block of its own). The decoder takes such a block; the compressor writes one nowhere else.
-void end_with_early_reset(std::span<const std::uint8_t> chunk, std::vector<std::uint16_t>& codes);
+// For the piece that ends a joinable stream and is too short to end with full blocks, after a
+// stream with an odd number of codes where `after_odd` says so: the greedy codes of `chunk` (not
+// empty) end at a split point, with RESET_CODE, an even number of codes in all (one more where
+// needed: a string split in two, or a last byte as a block of its own), the table closed early
+// where it is not full. The decoder takes such a block; the compressor writes one nowhere else.
+// Where the stream before is odd, `chunk` has two bytes at least.
+void end_with_early_reset(std::span<const std::uint8_t> chunk, std::vector<std::uint16_t>& codes,
+                          bool after_odd);
 
 } // namespace lzw12

@@ -7,7 +7,10 @@
 //   pieces [ K0 blocks ][ K1 blocks ][ K2 blocks ] ... [ greedy end ]
 //
 // A full block is an odd number of codes, so a piece after an odd number of blocks begins on
-// a half byte: it is packed from a byte boundary and shifted by four bits as it is joined.
+// a half byte: it is packed from a byte boundary and shifted by four bits as it is joined. A
+// joinable stream ends at a split point, an even number of codes in all, which only its last
+// piece can settle once the pieces before it are made; so a call's last chunk waits for the
+// next call, which tells whether the stream ends with it.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -39,16 +42,16 @@ unsigned threads_for(unsigned asked) {
   return std::max(1U, std::thread::hardware_concurrency());
 }
 
-// A whole number of blocks' bytes, of pairs of blocks for a joinable stream, so that every
-// chunk can end with full blocks of the count it needs.
-std::size_t chunk_size_for(std::size_t asked, bool joinable) {
-  const std::size_t unit = BLOCK_DATA_CODES * (joinable ? 2 : 1);
+// A whole number of blocks' bytes, so that every chunk can end with full blocks.
+std::size_t chunk_size_for(std::size_t asked) {
   if (asked == 0) {
     asked = LZW12_CHUNK_BYTES;
   }
-  const std::size_t units = asked / unit + (asked % unit != 0 ? 1 : 0);
-  return std::min(units, SIZE_MAX / unit) * unit;
+  const std::size_t units = asked / BLOCK_DATA_CODES + (asked % BLOCK_DATA_CODES != 0 ? 1 : 0);
+  return std::min(units, SIZE_MAX / BLOCK_DATA_CODES) * BLOCK_DATA_CODES;
 }
+
+using chunk_span = std::span<const std::uint8_t>;
 
 // Memory written before it is read, kept from chunk to chunk and grown, never zeroed.
 class byte_room {
@@ -71,6 +74,10 @@ private:
 
 // One chunk's part of the stream, packed from a byte boundary.
 struct piece {
+  // A joinable stream's last piece, until its end is settled: its codes and where in the chunk
+  // their full blocks end.
+  std::vector<std::uint16_t> codes;
+  std::vector<std::size_t> block_offsets;
   byte_room room;
   std::size_t size = 0;
   bool odd = false; // an odd number of codes: the last byte's top four bits are padding
@@ -93,9 +100,9 @@ struct worker {
 
 struct parallel_encoder::state {
   // The greedy codes of `chunk`, as the encoder matches them, ended with full blocks unless the
-  // chunk ends the stream, and packed into `made`.
-  void make_piece(worker& tools, std::span<const std::uint8_t> chunk, bool ends_stream,
-                  piece& made) const {
+  // chunk ends the stream, and packed into `made`; a joinable stream's last codes are kept in
+  // `made` for end_joinable().
+  void make_piece(worker& tools, chunk_span chunk, bool ends_stream, piece& made) const {
     encoder::state& matcher = *tools.packer.state_;
     tools.packer.reset();
     tools.codes.clear();
@@ -113,29 +120,49 @@ struct parallel_encoder::state {
     if (matcher.pending != NO_CODE) {
       tools.codes.push_back(static_cast<std::uint16_t>(matcher.pending));
     }
-    if (!ends_stream || joinable) {
-      tools.block_offsets.clear();
-      for (const std::uint8_t* end : tools.block_ends) {
-        tools.block_offsets.push_back(static_cast<std::size_t>(end - chunk.data()));
-      }
-      const block_count count = joinable ? block_count::even : block_count::any;
-      if (!end_with_full_blocks(chunk, tools.block_offsets, tools.codes, count)) {
-        // Only the stream's last chunk can be too short; an empty one ends nothing.
-        LZW12_ASSERT(ends_stream);
-        if (!tools.codes.empty()) {
-          end_with_early_reset(chunk, tools.codes);
-        }
-      }
+    if (ends_stream && !joinable) {
+      pack(tools.codes, made);
+      return;
     }
-    std::uint8_t* const target = made.room.at_least(packed_room(tools.codes.size()));
+    std::vector<std::size_t>& offsets = ends_stream ? made.block_offsets : tools.block_offsets;
+    offsets.clear();
+    for (const std::uint8_t* end : tools.block_ends) {
+      offsets.push_back(static_cast<std::size_t>(end - chunk.data()));
+    }
+    if (ends_stream) {
+      std::swap(made.codes, tools.codes);
+      return;
+    }
+    // Every chunk but the stream's last is a whole number of blocks' bytes.
+    [[maybe_unused]] const bool ended =
+        end_with_full_blocks(chunk, offsets, tools.codes, block_count::any);
+    LZW12_ASSERT(ended);
+    pack(tools.codes, made);
+  }
+
+  // A joinable stream's last piece: its codes end at a split point after the stream so far,
+  // which has an odd number of codes while a half byte is held; with full blocks where the
+  // piece is long enough, so that the distance between split points holds on into a stream
+  // that follows.
+  void end_joinable(chunk_span chunk, piece& made) const {
+    const block_count count = holding_half ? block_count::odd : block_count::even;
+    if (!made.codes.empty() &&
+        !end_with_full_blocks(chunk, made.block_offsets, made.codes, count)) {
+      end_with_early_reset(chunk, made.codes, holding_half);
+    }
+    pack(made.codes, made);
+  }
+
+  static void pack(const std::vector<std::uint16_t>& codes, piece& made) {
+    std::uint8_t* const target = made.room.at_least(packed_room(codes.size()));
     code_writer writer;
     writer.set_target(target);
     code_cursor cursor = writer.start_batch();
-    cursor.append_codes(tools.codes.data(), tools.codes.size());
+    cursor.append_codes(codes.data(), codes.size());
     writer.end_batch(cursor);
     writer.flush();
     made.size = static_cast<std::size_t>(writer.target() - target);
-    made.odd = tools.codes.size() % 2 == 1;
+    made.odd = codes.size() % 2 == 1;
   }
 
   // Plans where each piece goes: after the half byte held where the stream so far has an odd
@@ -182,19 +209,24 @@ struct parallel_encoder::state {
                              [&](std::size_t at, std::size_t i) { job(*workers[at], i); });
   }
 
-  // The stream of `input`'s chunks onto `output`; false where memory ran out.
-  bool compress_chunks(std::span<const std::uint8_t> input, bool last, std::span<piece> pieces,
+  // The stream of `chunks` onto `output`, the last of them ending it where `last` says so;
+  // false where memory ran out.
+  bool compress_chunks(std::span<const chunk_span> chunks, bool last, std::span<piece> pieces,
                        std::vector<std::byte>& output) {
-    const std::size_t count = pieces.size();
+    const std::size_t count = chunks.size();
     const bool made = on_workers(count, [&](worker& tools, std::size_t i) {
-      const std::size_t start = i * chunk;
-      const std::size_t size = std::min(chunk, input.size() - start);
-      make_piece(tools, input.subspan(start, size), last && i == count - 1, pieces[i]);
+      make_piece(tools, chunks[i], last && i == count - 1, pieces[i]);
     });
     if (!made) {
       return false;
     }
-    plan_joins(pieces);
+    if (last && joinable) {
+      plan_joins(pieces.first(count - 1));
+      end_joinable(chunks.back(), pieces.back());
+      plan_joins(pieces.last(1));
+    } else {
+      plan_joins(pieces);
+    }
     on_workers(count, [&](worker&, std::size_t i) {
       if (pieces[i].shifted) {
         shift(pieces[i]);
@@ -211,11 +243,48 @@ struct parallel_encoder::state {
     return true;
   }
 
+  // The chunks a call compresses: a joinable stream's chunk held from the call before, then
+  // the input's. Ending a joinable stream, a last chunk of one byte joins the one before it,
+  // after which no end could make an even number of codes; before its end, its last chunk is
+  // held for the next call (in `next_held`).
+  std::vector<chunk_span> chunks_of(chunk_span input, bool last) {
+    std::vector<chunk_span> chunks;
+    if (!held.empty()) {
+      chunks.emplace_back(held);
+    }
+    for (std::size_t start = 0; start < input.size(); start += chunk) {
+      chunks.push_back(input.subspan(start, std::min(chunk, input.size() - start)));
+    }
+    if (last) {
+      if (joinable && chunks.size() >= 2 && chunks.back().size() == 1) {
+        const std::uint8_t byte = chunks.back().front();
+        chunks.pop_back();
+        if (chunks.back().data() == held.data()) {
+          held.push_back(byte);
+          chunks.back() = held;
+        } else {
+          chunks.back() = {chunks.back().data(), chunks.back().size() + 1};
+        }
+      }
+      if (chunks.empty()) {
+        chunks.emplace_back(); // the stream's end, with no byte
+      }
+    } else if (joinable && !chunks.empty()) {
+      if (chunks.back().data() != held.data()) {
+        next_held.assign(chunks.back().begin(), chunks.back().end());
+      }
+      chunks.pop_back(); // a held chunk that nothing follows yet stays held
+    }
+    return chunks;
+  }
+
   unsigned threads;
   std::size_t chunk;
   bool joinable;
   std::vector<std::unique_ptr<worker>> workers;
   std::vector<piece> pieces;
+  std::vector<std::uint8_t> held; // a joinable stream's last chunk so far, not yet compressed
+  std::vector<std::uint8_t> next_held;
   std::uint8_t half = 0; // the low four bits of the stream's last byte, while holding_half
   bool holding_half = false;
   bool ended = false;
@@ -224,7 +293,7 @@ struct parallel_encoder::state {
 parallel_encoder::parallel_encoder(unsigned threads, std::size_t chunk_bytes, bool joinable)
     : state_(std::make_unique<state>()) {
   state_->threads = threads_for(threads);
-  state_->chunk = chunk_size_for(chunk_bytes, joinable);
+  state_->chunk = chunk_size_for(chunk_bytes);
   state_->joinable = joinable;
 }
 parallel_encoder::~parallel_encoder() = default;
@@ -237,17 +306,20 @@ result parallel_encoder::compress(std::span<const std::byte> input, bool last,
     return result::bad_call;
   }
   state& s = *state_;
-  // The last call has a piece even when it brings no byte: the stream's end.
-  const std::size_t count =
-      input.size() / s.chunk + (last && (input.empty() || input.size() % s.chunk != 0) ? 1 : 0);
   try {
+    const std::vector<chunk_span> chunks =
+        s.chunks_of(std::span(octets(input), input.size()), last);
     // The pieces' memory is kept from call to call, as a file's batches come one by one.
     std::vector<piece>& pieces = s.pieces;
-    pieces.resize(std::max(pieces.size(), count));
-    const std::span<piece> these(pieces.data(), count);
-    if (!s.compress_chunks(std::span(octets(input), input.size()), last, these, output)) {
+    pieces.resize(std::max(pieces.size(), chunks.size()));
+    const std::span<piece> these(pieces.data(), chunks.size());
+    if (!s.compress_chunks(chunks, last, these, output)) {
       s.ended = true; // the stream is cut: nothing may follow
       return result::no_memory;
+    }
+    if (!last && !s.next_held.empty()) {
+      std::swap(s.held, s.next_held);
+      s.next_held.clear();
     }
     if (last && s.holding_half) {
       output.push_back(static_cast<std::byte>(s.half));
@@ -264,6 +336,7 @@ void parallel_encoder::reset() {
   if (state_) {
     state_->half = 0;
     state_->holding_half = false;
+    state_->held.clear();
     state_->ended = false;
   }
 }
