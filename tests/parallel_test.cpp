@@ -73,17 +73,20 @@ std::vector<parallel_case> parallel_cases() {
 }
 
 // The stream of `c.input` given to one encoder in pieces of whole chunks, as a file is read:
-// one chunk, then two, three and so on, an empty piece among them, and the rest, empty where
-// the input is whole chunks, as the stream's end.
-bytes in_pieces(const parallel_case& c, bool joinable) {
+// `growing`, one chunk, then two, three and so on, with an empty piece after each; otherwise a
+// chunk at a time. Then the rest as the stream's end, empty where the chunks took it all.
+bytes in_pieces(const parallel_case& c, bool joinable, bool growing) {
   parallel_encoder packer(3, c.chunk, joinable);
   std::vector<std::byte> pieces;
   const std::span<const std::byte> all = std::as_bytes(std::span(c.input));
   std::size_t at = 0;
-  for (std::size_t chunks = 1; all.size() - at >= chunks * packer.chunk_bytes(); ++chunks) {
+  for (std::size_t chunks = 1; all.size() - at >= chunks * packer.chunk_bytes();
+       chunks += growing ? 1 : 0) {
     EXPECT_EQ(packer.compress(all.subspan(at, chunks * packer.chunk_bytes()), false, pieces),
               result::ok);
-    EXPECT_EQ(packer.compress({}, false, pieces), result::ok);
+    if (growing) {
+      EXPECT_EQ(packer.compress({}, false, pieces), result::ok);
+    }
     at += chunks * packer.chunk_bytes();
   }
   EXPECT_EQ(packer.compress(all.subspan(at), true, pieces), result::ok);
@@ -107,7 +110,8 @@ TEST_P(parallel, keeps_the_block_rules_and_decodes_the_same_for_any_threads) {
   for (const unsigned threads : {2U, 3U, 8U}) {
     EXPECT_TRUE(parallel_stream(c.input, threads, c.chunk) == stream) << threads << " threads";
   }
-  EXPECT_TRUE(in_pieces(c, false) == stream);
+  EXPECT_TRUE(in_pieces(c, false, true) == stream);
+  EXPECT_TRUE(in_pieces(c, false, false) == stream);
 }
 
 // Joinable: the stream ends at a split point, its blocks closed early only at its end, and
@@ -120,7 +124,8 @@ TEST_P(parallel, joinable_streams_end_at_a_split_point_and_join) {
   for (const unsigned threads : {2U, 8U}) {
     EXPECT_TRUE(parallel_stream(c.input, threads, c.chunk, true) == stream) << threads;
   }
-  EXPECT_TRUE(in_pieces(c, true) == stream);
+  EXPECT_TRUE(in_pieces(c, true, true) == stream);
+  EXPECT_TRUE(in_pieces(c, true, false) == stream);
   const bytes tail = of_kind(data_kind::words, std::size_t{3} * LZW12_SPLIT_BYTES, 9);
   const bytes tail_stream = compress_at_once(tail).output;
   bytes joined = stream;

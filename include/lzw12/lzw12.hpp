@@ -146,8 +146,9 @@ private:
 // result::bad_call for a piece that is not whole chunks, or after the last or a failed one
 // (result::no_memory, which leaves the stream cut until reset()). A joinable stream
 // ends at a split point, so that another stream may follow it (`cat a.lzw b.lzw` decodes to
-// both); only its last piece can settle that, so a call's last chunk waits for the next call
-// (whose output it then starts), and a last chunk of one byte joins the chunk before it.
+// both), and a last chunk of one byte joins the chunk before it. The stream's last chunk ends
+// otherwise than the others, so a call's last chunk waits for the next call (whose output it
+// then starts): a stream given in pieces is the stream given at once.
 class LZW12_API parallel_encoder {
 public:
   explicit parallel_encoder(unsigned threads = 0, std::size_t chunk_bytes = 0,

@@ -14,6 +14,7 @@ order into one stream. Dask and fsspec are imported when a function here is call
 """
 
 import io
+import os
 import shutil
 import uuid
 
@@ -197,6 +198,24 @@ def _write_piece(data, fs, path):
     return path
 
 
+def _append(file, out):
+    """The rest of `file` onto `out`: inside the system where both are local files that it can
+    copy between (no pass through this process's memory), else through a buffer."""
+    try:
+        source, target = file.fileno(), out.fileno()
+    except (AttributeError, OSError, ValueError):
+        source = target = None
+    if source is not None and hasattr(os, "copy_file_range"):
+        out.flush()
+        try:
+            while os.copy_file_range(source, target, _COPY_BYTES * 64):
+                pass
+            return
+        except OSError:
+            pass  # file systems the call cannot copy between: the buffer goes on from here
+    shutil.copyfileobj(file, out, _COPY_BYTES)
+
+
 def _join_pieces(fs, path, pieces):
     """The pieces copied in order into a file beside `path`, which takes its name only once it
     is whole; the pieces removed. The path."""
@@ -205,7 +224,7 @@ def _join_pieces(fs, path, pieces):
         with fs.open(whole, "wb") as out:
             for piece in pieces:
                 with fs.open(piece, "rb") as file:
-                    shutil.copyfileobj(file, out, _COPY_BYTES)
+                    _append(file, out)
         fs.mv(whole, path)
     finally:
         for leftover in [whole, *pieces]:

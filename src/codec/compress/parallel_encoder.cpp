@@ -7,10 +7,11 @@
 //   pieces [ K0 blocks ][ K1 blocks ][ K2 blocks ] ... [ greedy end ]
 //
 // A full block is an odd number of codes, so a piece after an odd number of blocks begins on
-// a half byte: it is packed from a byte boundary and shifted by four bits as it is joined. A
-// joinable stream ends at a split point, an even number of codes in all, which only its last
-// piece can settle once the pieces before it are made; so a call's last chunk waits for the
-// next call, which tells whether the stream ends with it.
+// a half byte: it is packed from a byte boundary and shifted by four bits as it is joined. The
+// stream's last chunk ends otherwise than the others, so a call's last chunk waits for the next
+// call, which tells whether the stream ends with it. A joinable stream ends at a split point,
+// an even number of codes in all, which its last piece settles once the pieces before it are
+// made.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -243,10 +244,11 @@ struct parallel_encoder::state {
     return true;
   }
 
-  // The chunks a call compresses: a joinable stream's chunk held from the call before, then
-  // the input's. Ending a joinable stream, a last chunk of one byte joins the one before it,
-  // after which no end could make an even number of codes; before its end, its last chunk is
-  // held for the next call (in `next_held`).
+  // The chunks a call compresses: the chunk held from the call before, then the input's. Before
+  // the stream's end, the last chunk is held for the next call (in `next_held`), which tells
+  // whether it ends the stream, so that a stream given in pieces is the stream given at once.
+  // Ending a joinable stream, a last chunk of one byte joins the one before it, after which no
+  // end could make an even number of codes.
   std::vector<chunk_span> chunks_of(chunk_span input, bool last) {
     std::vector<chunk_span> chunks;
     if (!held.empty()) {
@@ -269,7 +271,7 @@ struct parallel_encoder::state {
       if (chunks.empty()) {
         chunks.emplace_back(); // the stream's end, with no byte
       }
-    } else if (joinable && !chunks.empty()) {
+    } else if (!chunks.empty()) {
       if (chunks.back().data() != held.data()) {
         next_held.assign(chunks.back().begin(), chunks.back().end());
       }
@@ -283,7 +285,7 @@ struct parallel_encoder::state {
   bool joinable;
   std::vector<std::unique_ptr<worker>> workers;
   std::vector<piece> pieces;
-  std::vector<std::uint8_t> held; // a joinable stream's last chunk so far, not yet compressed
+  std::vector<std::uint8_t> held; // the stream's last chunk so far, not yet compressed
   std::vector<std::uint8_t> next_held;
   std::uint8_t half = 0; // the low four bits of the stream's last byte, while holding_half
   bool holding_half = false;
