@@ -3,61 +3,82 @@
 
 /** The library's status behind a failure. */
 export type Lzw12ErrorCode =
-  'LZW12_MALFORMED' | 'LZW12_NO_CODE' | 'LZW12_BAD_END' | 'LZW12_NO_MEMORY' | 'LZW12_BAD_CALL';
+  | 'LZW12_MALFORMED'
+  | 'LZW12_NO_CODE'
+  | 'LZW12_BAD_END'
+  | 'LZW12_NO_MEMORY'
+  | 'LZW12_BAD_CALL'
+  | 'LZW12_OUTPUT_LIMIT';
+
+/** The bytes every call returns: a Uint8Array over an ArrayBuffer of its own, which Blob,
+ * Response and crypto.subtle take as they are. */
+export type Bytes = Uint8Array<ArrayBuffer>;
+
+/** What every input may be, as CompressionStream takes it: an ArrayBuffer, or any view of one
+ * (every typed array, DataView, Buffer), read as the bytes it covers. */
+export type Input = ArrayBufferLike | ArrayBufferView;
 
 /** A stream that no compressor writes (LZW12_MALFORMED), one without a whole code
- * (LZW12_NO_CODE), one that ends inside a code (LZW12_BAD_END), or memory that ran out
+ * (LZW12_NO_CODE), one that ends inside a code (LZW12_BAD_END), more output than
+ * decompress()'s maxOutputLength (LZW12_OUTPUT_LIMIT), or memory that ran out
  * (LZW12_NO_MEMORY). */
 export class Lzw12Error extends Error {
   readonly name: 'Lzw12Error';
   readonly code: Lzw12ErrorCode;
-  /** The bytes decoded before the fault: of the whole input for decompress(), of the failing
-   * call for Decompressor.decompress(). */
-  readonly partial: Uint8Array;
+  /** The bytes decoded before the fault: of the whole input for decompress() (up to
+   * maxOutputLength), of the failing call for Decompressor.decompress(). */
+  readonly partial: Bytes;
 }
 
-/** The stream `data` compresses to. */
-export function compress(data: Uint8Array): Uint8Array;
+/** The stream `data` compresses to. No option is known yet: any is a TypeError. */
+export function compress(data: Input, options?: Record<string, never>): Bytes;
+
+export interface DecompressOptions {
+  /** The most bytes the stream may decode to: past it, decompress() stops and throws
+   * Lzw12Error (LZW12_OUTPUT_LIMIT) with those bytes, so that untrusted input has a bound. */
+  maxOutputLength?: number;
+}
 
 /** The bytes the stream `data` decodes to; an empty stream decodes to nothing. Throws
- * Lzw12Error at a fault. */
-export function decompress(data: Uint8Array): Uint8Array;
+ * Lzw12Error at a fault. An unknown option is a TypeError. */
+export function decompress(data: Input, options?: DecompressOptions): Bytes;
 
 /** Takes input in chunks of any size, down to one byte; the output is the same however it is
- * chunked. WebAssembly memory is held until free() (or `using`), or until the object is
- * collected. Calls after finish() or free() throw TypeError. */
+ * chunked. An object holds WebAssembly memory only from its first call until it finishes or
+ * fails: free() (or `using`) is needed only for one left half-way, whose memory the collector
+ * frees otherwise. Calls after finish() or free() throw TypeError. */
 interface Codec {
   /** The input has ended: the last bytes. */
-  finish(): Uint8Array;
+  finish(): Bytes;
   /** Frees the object's WebAssembly memory. */
   free(): void;
   [Symbol.dispose](): void;
 }
 
 export class Compressor implements Codec {
-  constructor();
+  constructor(options?: Record<string, never>);
   /** The stream's bytes that `chunk` completes; some may wait for a later call. */
-  compress(chunk: Uint8Array): Uint8Array;
-  finish(): Uint8Array;
+  compress(chunk: Input): Bytes;
+  finish(): Bytes;
   free(): void;
   [Symbol.dispose](): void;
 }
 
 export class Decompressor implements Codec {
-  constructor();
+  constructor(options?: Record<string, never>);
   /** The bytes `chunk` decodes to. Throws Lzw12Error at a fault, and on every call after it. */
-  decompress(chunk: Uint8Array): Uint8Array;
-  finish(): Uint8Array;
+  decompress(chunk: Input): Bytes;
+  finish(): Bytes;
   free(): void;
   [Symbol.dispose](): void;
 }
 
 /** A TransformStream that compresses: `readable.pipeThrough(compressStream())`. */
-export function compressStream(): TransformStream<Uint8Array, Uint8Array>;
+export function compressStream(options?: Record<string, never>): TransformStream<Input, Bytes>;
 
 /** A TransformStream that decompresses; it passes on the bytes before a fault, then errors
  * with Lzw12Error. */
-export function decompressStream(): TransformStream<Uint8Array, Uint8Array>;
+export function decompressStream(options?: Record<string, never>): TransformStream<Input, Bytes>;
 
 /** Bytes between the compressor's split points (two full tables). */
 export const SPLIT_BYTES: 11523;

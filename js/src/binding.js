@@ -17,27 +17,67 @@ const RECORD_BYTES = 12;
 
 const OK = 0;
 const OUTPUT_FULL = 1;
+// Not the library's: one-shot decompress() stopped at its maxOutputLength.
+const OUTPUT_LIMIT = 'LZW12_OUTPUT_LIMIT';
 // The codecs' own steps, out of the API's sight.
 const TAKE = Symbol('take');
 const END = Symbol('end');
+const LIMIT = Symbol('limit');
 // A failure's words, as the library gives them, by its status's name; filled in by bind().
 const MESSAGES = new Map();
 
-/** A stream that is not one the compressor writes, or memory that ran out. */
+/** A stream that is not one the compressor writes, more output than maxOutputLength, or memory
+ * that ran out. */
 export class Lzw12Error extends Error {
   constructor(code, partial = new Uint8Array(0)) {
     super(MESSAGES.get(code) ?? code);
     this.name = 'Lzw12Error';
-    /** The library's status: LZW12_MALFORMED, LZW12_NO_CODE, LZW12_BAD_END or LZW12_NO_MEMORY. */
+    /** The library's status (LZW12_MALFORMED, LZW12_NO_CODE, LZW12_BAD_END, LZW12_NO_MEMORY),
+     * or LZW12_OUTPUT_LIMIT. */
     this.code = code;
     /** The bytes decoded before the fault. */
     this.partial = partial;
   }
 }
 
-function checkBytes(data, what) {
-  if (!(data instanceof Uint8Array)) {
-    throw new TypeError(`${what} must be a Uint8Array, not ${data === null ? 'null' : typeof data}`);
+// The bytes `data` stands for: a Uint8Array as it is, any other view of memory (typed arrays,
+// DataView, Buffer) or an ArrayBuffer as the bytes it covers, as CompressionStream takes them.
+function bytesOf(data, what) {
+  if (data instanceof Uint8Array) {
+    return data;
+  }
+  if (ArrayBuffer.isView(data)) {
+    return new Uint8Array(data.buffer, data.byteOffset, data.byteLength);
+  }
+  if (data instanceof ArrayBuffer ||
+      (typeof SharedArrayBuffer === 'function' && data instanceof SharedArrayBuffer)) {
+    return new Uint8Array(data);
+  }
+  const kind = data === null ? 'null' : typeof data === 'object' ? data.constructor?.name ?? 'object' : typeof data;
+  throw new TypeError(`${what} must be an ArrayBuffer or a view of one (a BufferSource), not ${kind}`);
+}
+
+// The options a call knows, each checked by `known[name]`; any other is a TypeError, so that
+// a misspelt option fails rather than does nothing.
+function optionsOf(options, known, what) {
+  if (options === undefined) {
+    return {};
+  }
+  if (options === null || typeof options !== 'object') {
+    throw new TypeError(`the options of ${what} must be an object`);
+  }
+  for (const name of Object.keys(options)) {
+    if (!Object.hasOwn(known, name)) {
+      throw new TypeError(`${what} takes no option '${name}'`);
+    }
+    known[name](options[name]);
+  }
+  return options;
+}
+
+function checkLength(value) {
+  if (value !== undefined && !(Number.isSafeInteger(value) && value >= 0)) {
+    throw new TypeError('maxOutputLength must be a whole number of bytes, 0 or more');
   }
 }
 
@@ -71,13 +111,15 @@ export function bind(wasm) {
   for (let status = -1; nameOf(status) !== 'LZW12_UNKNOWN'; --status) {
     MESSAGES.set(nameOf(status), text(wasm._lzw12_status_message(status)));
   }
+  MESSAGES.set(OUTPUT_LIMIT, 'the stream decodes to more bytes than maxOutputLength');
 
   // Frees what a context holds once its object is collected, where the user did not.
   const orphans = new FinalizationRegistry((release) => release());
 
   // One direction of the codec: a context, its two buffers and their records.
   class Channel {
-    constructor(direction) {
+    // `limit`: the most bytes it gives; `over` once the output went past it.
+    constructor(direction, limit) {
       this.direction = direction;
       this.context = direction.create();
       const inputBytes = STEP_BYTES;
@@ -94,7 +136,9 @@ export function bind(wasm) {
       this.outputBytes = outputBytes;
       this.setRecord(this.output, this.outputData, outputBytes, 0);
       this.pieces = [];
-      this.ended = false;
+      this.given = 0;
+      this.limit = limit;
+      this.over = false;
     }
 
     setRecord(record, data, size, pos) {
@@ -109,20 +153,38 @@ export function bind(wasm) {
       return words()[(record >>> 2) + 2];
     }
 
-    // Moves what the output buffer holds into a piece of its own.
+    // Moves what the output buffer holds into a piece of its own, up to the limit; false once
+    // the output went past it.
     takeOutput() {
       const filled = this.position(this.output);
       if (filled > 0) {
-        this.pieces.push(heap().slice(this.outputData, this.outputData + filled));
+        const room = this.limit - this.given;
+        this.over = filled > room;
+        const kept = this.over ? room : filled;
+        this.pieces.push(heap().slice(this.outputData, this.outputData + kept));
+        this.given += kept;
         this.setRecord(this.output, this.outputData, this.outputBytes, 0);
       }
+      return !this.over;
     }
 
     takePieces() {
-      this.takeOutput();
       const pieces = this.pieces;
       this.pieces = [];
       return pieces;
+    }
+
+    // `call()` again for as long as it fills the output buffer, which is emptied each time;
+    // its last status, or OUTPUT_LIMIT.
+    drain(call) {
+      let status = call();
+      while (status === OUTPUT_FULL) {
+        if (!this.takeOutput()) {
+          return OUTPUT_LIMIT;
+        }
+        status = call();
+      }
+      return status;
     }
 
     // Runs `chunk` through the context; the status of the last call.
@@ -131,27 +193,18 @@ export function bind(wasm) {
         const step = chunk.subarray(start, start + STEP_BYTES);
         heap().set(step, this.inputData);
         this.setRecord(this.input, this.inputData, step.length, 0);
-        // A call that stops with output waiting has filled the buffer: empty it, call again.
-        let status = this.direction.step(this.context, this.input, this.output);
-        while (status === OUTPUT_FULL) {
-          this.takeOutput();
-          status = this.direction.step(this.context, this.input, this.output);
-        }
+        const status = this.drain(() => this.direction.step(this.context, this.input, this.output));
         if (status !== OK) {
+          this.takeOutput();
           return status;
         }
       }
-      return OK;
+      return this.takeOutput() ? OK : OUTPUT_LIMIT;
     }
 
     finish() {
-      for (;;) {
-        const status = this.direction.finish(this.context, this.output);
-        if (status !== OUTPUT_FULL) {
-          return status;
-        }
-        this.takeOutput();
-      }
+      const status = this.drain(() => this.direction.finish(this.context, this.output));
+      return this.takeOutput() || status !== OK ? status : OUTPUT_LIMIT;
     }
 
     release() {
@@ -181,36 +234,55 @@ export function bind(wasm) {
     outputBytes: OUTPUT_BYTES,
   };
 
-  // What Compressor and Decompressor share: a channel, freed once, and the checks of a call.
+  // What Compressor and Decompressor share: a channel, made at the first call and freed as soon
+  // as the object has finished or failed, so that only an object left half-way holds memory
+  // (until free(), `using`, or the collector); and the checks of a call.
   class Codec {
-    #channel;
+    #direction;
     #name;
+    #limit = Infinity;
+    #channel = null;
+    #stage = 'open'; // then 'ended' or 'freed'
     #failed = null;
 
     constructor(direction, name) {
+      this.#direction = direction;
       this.#name = name;
-      const channel = new Channel(direction);
-      this.#channel = channel;
-      orphans.register(this, () => channel.release(), this);
+    }
+
+    // The most bytes it gives, set before its first call: one-shot decompress()'s bound.
+    [LIMIT](bytes) {
+      this.#limit = bytes;
     }
 
     #open() {
-      if (this.#channel === null) {
-        throw new TypeError(`the ${this.#name} has been freed`);
-      }
-      if (this.#channel.ended) {
-        throw new TypeError(`the ${this.#name} has been finished`);
+      if (this.#stage !== 'open') {
+        throw new TypeError(`the ${this.#name} has been ${this.#stage === 'ended' ? 'finished' : 'freed'}`);
       }
       if (this.#failed !== null) {
         throw new Lzw12Error(this.#failed);
       }
+      if (this.#channel === null) {
+        const channel = new Channel(this.#direction, this.#limit);
+        this.#channel = channel;
+        orphans.register(this, () => channel.release(), this);
+      }
       return this.#channel;
+    }
+
+    #release() {
+      if (this.#channel !== null) {
+        this.#channel.release();
+        this.#channel = null;
+        orphans.unregister(this);
+      }
     }
 
     // A failed call's status is kept: every later call fails the same way.
     #check(status, pieces) {
       if (status !== OK) {
-        this.#failed = nameOf(status);
+        this.#failed = status === OUTPUT_LIMIT ? OUTPUT_LIMIT : nameOf(status);
+        this.#release();
         throw new Lzw12Error(this.#failed, join(pieces));
       }
       return pieces;
@@ -218,17 +290,21 @@ export function bind(wasm) {
 
     // The bytes `chunk` gives, in pieces of at most OUTPUT_BYTES each.
     [TAKE](chunk) {
-      checkBytes(chunk, 'the chunk');
+      const data = bytesOf(chunk, 'the chunk');
       const channel = this.#open();
-      const status = channel.feed(chunk);
+      const status = channel.feed(data);
       return this.#check(status, channel.takePieces());
     }
 
     // The bytes the end of the input gives, in pieces.
     [END]() {
       const channel = this.#open();
-      channel.ended = true;
-      return this.#check(channel.finish(), channel.takePieces());
+      this.#stage = 'ended';
+      try {
+        return this.#check(channel.finish(), channel.takePieces());
+      } finally {
+        this.#release();
+      }
     }
 
     /** The input has ended: the last bytes. The object takes nothing more after that. */
@@ -238,11 +314,8 @@ export function bind(wasm) {
 
     /** Frees the WebAssembly memory the object holds; it cannot be used after that. */
     free() {
-      if (this.#channel !== null) {
-        this.#channel.release();
-        this.#channel = null;
-        orphans.unregister(this);
-      }
+      this.#release();
+      this.#stage = 'freed';
     }
   }
   if (typeof Symbol.dispose === 'symbol') {
@@ -253,7 +326,8 @@ export function bind(wasm) {
 
   /** Compresses chunks of any size, down to one byte, into one stream. */
   class Compressor extends Codec {
-    constructor() {
+    constructor(options) {
+      optionsOf(options, {}, 'Compressor');
       super(ENCODING, 'Compressor');
     }
     /** The stream's bytes that `chunk` completes; some may wait for a later call. */
@@ -264,7 +338,8 @@ export function bind(wasm) {
 
   /** Decodes a stream given in chunks of any size, down to one byte. */
   class Decompressor extends Codec {
-    constructor() {
+    constructor(options) {
+      optionsOf(options, {}, 'Decompressor');
       super(DECODING, 'Decompressor');
     }
     /** The bytes `chunk` decodes to; at a fault, an Lzw12Error whose `partial` holds those
@@ -274,11 +349,10 @@ export function bind(wasm) {
     }
   }
 
-  function once(Kind, data) {
-    checkBytes(data, 'the data');
-    const codec = new Kind();
+  function once(codec, data) {
+    const input = bytesOf(data, 'the data');
     try {
-      const body = codec[TAKE](data);
+      const body = codec[TAKE](input);
       try {
         return join([...body, ...codec[END]()]);
       } catch (error) {
@@ -291,6 +365,18 @@ export function bind(wasm) {
     } finally {
       codec.free();
     }
+  }
+
+  function compress(data, options) {
+    optionsOf(options, {}, 'compress()');
+    return once(new Compressor(), data);
+  }
+
+  function decompress(data, options) {
+    const { maxOutputLength } = optionsOf(options, { maxOutputLength: checkLength }, 'decompress()');
+    const codec = new Decompressor();
+    codec[LIMIT](maxOutputLength ?? Infinity);
+    return once(codec, data);
   }
 
   // A TransformStream over a codec of its own, freed when the stream ends, however it ends.
@@ -335,10 +421,16 @@ export function bind(wasm) {
     Lzw12Error,
     Compressor,
     Decompressor,
-    compress: (data) => once(Compressor, data),
-    decompress: (data) => once(Decompressor, data),
-    compressStream: () => transform(Compressor),
-    decompressStream: () => transform(Decompressor),
+    compress,
+    decompress,
+    compressStream: (options) => {
+      optionsOf(options, {}, 'compressStream()');
+      return transform(Compressor);
+    },
+    decompressStream: (options) => {
+      optionsOf(options, {}, 'decompressStream()');
+      return transform(Decompressor);
+    },
     SPLIT_BYTES: wasm._lzw12_js_split_bytes(),
     version,
   };

@@ -27,8 +27,73 @@ test('a Buffer is a Uint8Array, and the results are plain Uint8Arrays', () => {
   assert.equal(hex(packed), '612006002110014110');
 });
 
+test('any BufferSource is read as the bytes it covers, and results own their ArrayBuffer', () => {
+  const plain = text('abababababab');
+  const backing = new ArrayBuffer(20);
+  new Uint8Array(backing, 4, plain.length).set(plain);
+  const inputs = [
+    plain.slice().buffer,
+    new DataView(backing, 4, plain.length),
+    new Uint16Array(plain.slice().buffer),
+    Buffer.from(backing, 4, plain.length),
+    new Uint8Array(backing, 4, plain.length),
+  ];
+  for (const input of inputs) {
+    const name = input.constructor.name;
+    const packed = lzw12.compress(input);
+    assert.equal(hex(packed), '612006002110014110', name);
+    const restored = lzw12.decompress(new DataView(packed.buffer));
+    assert.deepEqual(restored, plain, name);
+    for (const result of [packed, restored]) {
+      assert.ok(result.buffer instanceof ArrayBuffer && result.byteOffset === 0, name);
+      assert.equal(result.buffer.byteLength, result.length, name);
+    }
+  }
+});
+
+test('unknown options and wrong option values throw TypeError', () => {
+  const packed = lzw12.compress(text('abc'));
+  const calls = [
+    () => lzw12.compress(text('abc'), { level: 9 }),
+    () => lzw12.decompress(packed, { maxOutput: 1 }),
+    () => lzw12.decompress(packed, { maxOutputLength: -1 }),
+    () => lzw12.decompress(packed, { maxOutputLength: 1.5 }),
+    () => lzw12.decompress(packed, { maxOutputLength: '3' }),
+    () => lzw12.decompress(packed, 3),
+    () => new lzw12.Compressor({ threads: 2 }),
+    () => new lzw12.Decompressor({ maxOutputLength: 1 }),
+    () => lzw12.compressStream({ highWaterMark: 1 }),
+    () => lzw12.decompressStream({ maxOutputLength: 1 }),
+  ];
+  for (const call of calls) {
+    assert.throws(call, TypeError, String(call));
+  }
+});
+
+test('maxOutputLength bounds decompress(): past it an Lzw12Error with the bytes up to it', () => {
+  const plain = text('abcdefghij'.repeat(1000));
+  const packed = lzw12.compress(plain);
+  assert.deepEqual(lzw12.decompress(packed, { maxOutputLength: plain.length }), plain);
+  assert.deepEqual(lzw12.decompress(lzw12.compress(bytes()), { maxOutputLength: 0 }), bytes());
+  for (const limit of [0, 1, 4999, plain.length - 1]) {
+    const error = caught(() => lzw12.decompress(packed, { maxOutputLength: limit }));
+    assert.equal(error.code, 'LZW12_OUTPUT_LIMIT', `${limit}`);
+    assert.match(error.message, /maxOutputLength/);
+    assert.deepEqual(error.partial, plain.subarray(0, limit), `${limit}`);
+  }
+  // A small stream that expands a thousandfold stops at the bound, not after the whole.
+  const zeros = lzw12.compress(new Uint8Array(64 * 1024 * 1024));
+  const started = process.memoryUsage().rss;
+  const error = caught(() => lzw12.decompress(zeros, { maxOutputLength: 1024 * 1024 }));
+  assert.equal(error.partial.length, 1024 * 1024);
+  assert.ok(process.memoryUsage().rss - started < 32 * 1024 * 1024);
+  // A fault before the bound is the fault.
+  const faulty = Buffer.from('612006003306', 'hex');
+  assert.equal(caught(() => lzw12.decompress(faulty, { maxOutputLength: 100 })).code, 'LZW12_MALFORMED');
+});
+
 test('wrong arguments throw TypeError, and nothing is left half done', () => {
-  for (const wrong of [undefined, null, 'abc', 3, [0x61], new ArrayBuffer(3), new Uint16Array(2)]) {
+  for (const wrong of [undefined, null, 'abc', 3, [0x61], { length: 3 }]) {
     assert.throws(() => lzw12.compress(wrong), TypeError);
     assert.throws(() => lzw12.decompress(wrong), TypeError);
     const compressor = new lzw12.Compressor();

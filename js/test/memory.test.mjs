@@ -1,5 +1,6 @@
 // Memory stays flat however long the stream: 200 MB of text-like records pushed through
-// compressStream() and decompressStream(), made and checked as they flow, never held whole.
+// compressStream() and decompressStream(), made and checked as they flow, never held whole;
+// and however many objects are made and finished without free().
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
@@ -70,4 +71,25 @@ test('200 MB flow through both streams in flat memory and come back exactly', as
   const growth = (peak - settled) / MIB;
   t.diagnostic(`resident ${(settled / MIB).toFixed(1)} MiB after 20 MB, at most ${(peak / MIB).toFixed(1)} MiB`);
   assert.ok(growth < 48, `resident memory grew by ${growth.toFixed(1)} MiB after the first 20 MB`);
+});
+
+test('objects that finish, fail or are never used give their memory back without free()', () => {
+  const plain = chunkAt(0).subarray(0, 1000);
+  const packed = lzw12.compress(plain);
+  const started = process.memoryUsage().rss;
+  // Thousands of pairs, more than WebAssembly's memory holds if each kept its buffers.
+  for (let round = 0; round < 6000; round += 1) {
+    const compressor = new lzw12.Compressor();
+    compressor.compress(plain);
+    compressor.finish();
+    const decompressor = new lzw12.Decompressor();
+    decompressor.decompress(packed);
+    decompressor.finish();
+    const failing = new lzw12.Decompressor();
+    assert.throws(() => failing.decompress(Uint8Array.of(0x61, 0x20, 0x06, 0x00, 0x33, 0x06)));
+    new lzw12.Compressor(); // never used: it holds nothing
+  }
+  assert.deepEqual(lzw12.decompress(lzw12.compress(plain)), plain);
+  const growth = (process.memoryUsage().rss - started) / MIB;
+  assert.ok(growth < 64, `resident memory grew by ${growth.toFixed(1)} MiB`);
 });

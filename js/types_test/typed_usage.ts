@@ -29,7 +29,8 @@ compressor.free();
         | 'LZW12_NO_CODE'
         | 'LZW12_BAD_END'
         | 'LZW12_NO_MEMORY'
-        | 'LZW12_BAD_CALL' = error.code;
+        | 'LZW12_BAD_CALL'
+        | 'LZW12_OUTPUT_LIMIT' = error.code;
       const partial: Uint8Array = error.partial;
       console.log(code, partial.length, error.message);
     }
@@ -48,5 +49,18 @@ const split: 11523 = SPLIT_BYTES;
 const named: string = version;
 console.log(pieces.length, split, named, roundTrip);
 
-// @ts-expect-error: a string is no Uint8Array.
+// The results go where the DOM takes an ArrayBuffer's bytes, and any BufferSource goes in.
+async function handOn(data: ArrayBuffer, view: DataView, words: Uint16Array): Promise<void> {
+  const blob = new Blob([compress(data)]);
+  const digest = await crypto.subtle.digest('SHA-256', decompress(compress(view)));
+  const response = new Response(compress(words));
+  const bounded = decompress(packed, { maxOutputLength: 1 << 20 });
+  console.log(blob.size, digest.byteLength, response.ok, bounded.length);
+}
+console.log(handOn);
+
+// @ts-expect-error: an option that does not exist.
+decompress(packed, { maxOutput: 1 });
+
+// @ts-expect-error: a string is no BufferSource.
 compress('abc');
