@@ -1,6 +1,6 @@
 // The WebAssembly codec against the native library, in process, on the corpus ten times over
 // and 200 MB of zero bytes; then the page compressing the corpus in Chromium against the same
-// code in Node. Prints figures; judges nothing.
+// code in Node; and the sizes of the module as built. Prints figures; judges nothing.
 // Usage: node bench.mjs NATIVE_BENCH PAGE_DIRECTORY [CORPUS_DIRECTORY]
 //   NATIVE_BENCH: build/bench/bench/lzw12_bench (cmake --workflow --preset bench)
 //   PAGE_DIRECTORY: build/wasm/page; CORPUS_DIRECTORY: ../shared/corpus by default
@@ -105,3 +105,9 @@ console.log(`\nThe page compressing corpus10 in ${await browser.version()}: ${in
             `the same loop in Node: ${inNode.toFixed(3)} s (${(inChromium / inNode).toFixed(2)}x)`);
 await browser.close();
 rmSync(work, { recursive: true, force: true });
+
+// The module as the build wrote it: one file, the .wasm inside as base64.
+const moduleText = readFileSync(new URL('../wasm/lzw12_wasm.mjs', import.meta.url), 'utf8');
+const [, base64] = moduleText.match(/data:application\/octet-stream;base64,([A-Za-z0-9+/=]+)/);
+console.log(`\nThe .wasm: ${Buffer.from(base64, 'base64').length} bytes, ${base64.length} characters ` +
+            `of base64 in lzw12_wasm.mjs, a module of ${Buffer.byteLength(moduleText)} bytes`);
