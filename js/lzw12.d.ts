@@ -73,12 +73,19 @@ export class Decompressor implements Codec {
   [Symbol.dispose](): void;
 }
 
-/** A TransformStream that compresses: `readable.pipeThrough(compressStream())`. */
-export function compressStream(options?: Record<string, never>): TransformStream<Input, Bytes>;
+/** A pair of streams, as CompressionStream is, for `readable.pipeThrough(...)`: what is written
+ * comes out of `readable` a piece of at most a mebibyte at a time, as the reader asks, so that
+ * memory stays flat however much one chunk expands. */
+export interface Lzw12Stream {
+  readonly readable: ReadableStream<Bytes>;
+  readonly writable: WritableStream<Input>;
+}
 
-/** A TransformStream that decompresses; it passes on the bytes before a fault, then errors
- * with Lzw12Error. */
-export function decompressStream(options?: Record<string, never>): TransformStream<Input, Bytes>;
+/** Compresses: `readable.pipeThrough(compressStream())`. */
+export function compressStream(options?: Record<string, never>): Lzw12Stream;
+
+/** Decompresses; it passes on the bytes before a fault, then errors with Lzw12Error. */
+export function decompressStream(options?: Record<string, never>): Lzw12Stream;
 
 /** Bytes between the compressor's split points (two full tables). */
 export const SPLIT_BYTES: 11523;

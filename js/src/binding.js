@@ -22,6 +22,8 @@ const OUTPUT_LIMIT = 'LZW12_OUTPUT_LIMIT';
 // The codecs' own steps, out of the API's sight.
 const TAKE = Symbol('take');
 const END = Symbol('end');
+const STEPS = Symbol('steps');
+const END_STEPS = Symbol('end steps');
 const LIMIT = Symbol('limit');
 // A failure's words, as the library gives them, by its status's name; filled in by bind().
 const MESSAGES = new Map();
@@ -99,6 +101,22 @@ function join(pieces) {
   return whole;
 }
 
+// Every piece `steps` gives; at an Lzw12Error, the same error with the pieces as its `partial`.
+function collect(steps) {
+  const pieces = [];
+  try {
+    for (const piece of steps) {
+      pieces.push(piece);
+    }
+  } catch (error) {
+    if (error instanceof Lzw12Error) {
+      throw new Lzw12Error(error.code, join(pieces));
+    }
+    throw error;
+  }
+  return pieces;
+}
+
 export function bind(wasm) {
   const heap = () => wasm.HEAPU8; // a new view whenever memory grows
   const words = () => wasm.HEAPU32;
@@ -135,7 +153,6 @@ export function bind(wasm) {
       this.outputData = this.inputData + inputBytes;
       this.outputBytes = outputBytes;
       this.setRecord(this.output, this.outputData, outputBytes, 0);
-      this.pieces = [];
       this.given = 0;
       this.limit = limit;
       this.over = false;
@@ -153,33 +170,29 @@ export function bind(wasm) {
       return words()[(record >>> 2) + 2];
     }
 
-    // Moves what the output buffer holds into a piece of its own, up to the limit; false once
-    // the output went past it.
+    // What the output buffer holds, as a piece of its own up to the limit (`over` once the
+    // output went past it); null where it holds nothing.
     takeOutput() {
       const filled = this.position(this.output);
-      if (filled > 0) {
-        const room = this.limit - this.given;
-        this.over = filled > room;
-        const kept = this.over ? room : filled;
-        this.pieces.push(heap().slice(this.outputData, this.outputData + kept));
-        this.given += kept;
-        this.setRecord(this.output, this.outputData, this.outputBytes, 0);
+      if (filled === 0) {
+        return null;
       }
-      return !this.over;
+      const room = this.limit - this.given;
+      this.over = filled > room;
+      const kept = this.over ? room : filled;
+      this.given += kept;
+      const piece = heap().slice(this.outputData, this.outputData + kept);
+      this.setRecord(this.output, this.outputData, this.outputBytes, 0);
+      return piece;
     }
 
-    takePieces() {
-      const pieces = this.pieces;
-      this.pieces = [];
-      return pieces;
-    }
-
-    // `call()` again for as long as it fills the output buffer, which is emptied each time;
-    // its last status, or OUTPUT_LIMIT.
-    drain(call) {
+    // `call()` again for as long as it fills the output buffer, a piece handed on each time,
+    // as the caller asks for them; returns its last status, or OUTPUT_LIMIT.
+    *drain(call) {
       let status = call();
       while (status === OUTPUT_FULL) {
-        if (!this.takeOutput()) {
+        yield this.takeOutput();
+        if (this.over) {
           return OUTPUT_LIMIT;
         }
         status = call();
@@ -187,24 +200,33 @@ export function bind(wasm) {
       return status;
     }
 
-    // Runs `chunk` through the context; the status of the last call.
-    feed(chunk) {
-      for (let start = 0; start < chunk.length; start += STEP_BYTES) {
+    // Runs `chunk` through the context, its output a piece at a time (each at most the output
+    // buffer, the last what is left), so that a chunk that decodes to gigabytes is never held
+    // whole; returns the status of the last call. The bytes before a fault come before it.
+    *feed(chunk) {
+      let status = OK;
+      for (let start = 0; start < chunk.length && status === OK; start += STEP_BYTES) {
         const step = chunk.subarray(start, start + STEP_BYTES);
         heap().set(step, this.inputData);
         this.setRecord(this.input, this.inputData, step.length, 0);
-        const status = this.drain(() => this.direction.step(this.context, this.input, this.output));
-        if (status !== OK) {
-          this.takeOutput();
-          return status;
-        }
+        status = yield* this.drain(() => this.direction.step(this.context, this.input, this.output));
       }
-      return this.takeOutput() ? OK : OUTPUT_LIMIT;
+      return yield* this.rest(status);
     }
 
-    finish() {
-      const status = this.drain(() => this.direction.finish(this.context, this.output));
-      return this.takeOutput() || status !== OK ? status : OUTPUT_LIMIT;
+    // The end of the stream, as feed() gives a chunk's output.
+    *finish() {
+      const status = yield* this.drain(() => this.direction.finish(this.context, this.output));
+      return yield* this.rest(status);
+    }
+
+    // What is left in the output buffer, after a run that ended with `status`.
+    *rest(status) {
+      const piece = status === OUTPUT_LIMIT ? null : this.takeOutput();
+      if (piece !== null) {
+        yield piece;
+      }
+      return this.over && status === OK ? OUTPUT_LIMIT : status;
     }
 
     release() {
@@ -279,32 +301,40 @@ export function bind(wasm) {
     }
 
     // A failed call's status is kept: every later call fails the same way.
-    #check(status, pieces) {
+    #check(status) {
       if (status !== OK) {
         this.#failed = status === OUTPUT_LIMIT ? OUTPUT_LIMIT : nameOf(status);
         this.#release();
-        throw new Lzw12Error(this.#failed, join(pieces));
+        throw new Lzw12Error(this.#failed);
       }
-      return pieces;
     }
 
-    // The bytes `chunk` gives, in pieces of at most OUTPUT_BYTES each.
-    [TAKE](chunk) {
+    // The pieces `chunk` gives, of at most OUTPUT_BYTES each, as they are asked for; at a
+    // fault, after the pieces before it, an Lzw12Error.
+    *[STEPS](chunk) {
       const data = bytesOf(chunk, 'the chunk');
       const channel = this.#open();
-      const status = channel.feed(data);
-      return this.#check(status, channel.takePieces());
+      this.#check(yield* channel.feed(data));
     }
 
-    // The bytes the end of the input gives, in pieces.
-    [END]() {
+    // The pieces the end of the input gives, as [STEPS] gives a chunk's.
+    *[END_STEPS]() {
       const channel = this.#open();
       this.#stage = 'ended';
       try {
-        return this.#check(channel.finish(), channel.takePieces());
+        this.#check(yield* channel.finish());
       } finally {
         this.#release();
       }
+    }
+
+    // All the pieces `chunk` gives; at a fault, an Lzw12Error whose `partial` holds them.
+    [TAKE](chunk) {
+      return collect(this[STEPS](chunk));
+    }
+
+    [END]() {
+      return collect(this[END_STEPS]());
     }
 
     /** The input has ended: the last bytes. The object takes nothing more after that. */
@@ -379,40 +409,79 @@ export function bind(wasm) {
     return once(codec, data);
   }
 
-  // A TransformStream over a codec of its own, freed when the stream ends, however it ends.
-  // The bytes before a fault are passed on before the stream fails.
+  // A pair of streams over a codec of its own, for pipeThrough(), as a TransformStream is: each
+  // written chunk is run a piece at a time, as the reader asks for pieces, so that memory stays
+  // flat however much one chunk expands; the bytes before a fault are read before the readable
+  // side fails. The codec is freed when the streams end, however they end.
+  //
+  //   write(chunk) ──▶ codec[STEPS](chunk) ──next() while the reader wants more──▶ enqueue
+  //   settled once its pieces are all out ◀───────────────────────────────┘
   function transform(Kind) {
-    let codec = null;
-    const free = () => {
-      codec?.free();
-      codec = null;
+    const codec = new Kind();
+    let reader = null; // the readable side's controller
+    let steps = null; // the pieces of the chunk, or of the end, being handed on
+    let handedOn = null; // settles the write, or the close, once they are all out
+    let stopped = null; // why the readable side was cancelled
+    const stop = () => {
+      steps?.return();
+      steps = null;
+      codec.free();
     };
-    const pass = (controller, take) => {
+    const pump = () => {
       try {
-        for (const piece of take()) {
-          controller.enqueue(piece);
+        while (steps !== null && reader.desiredSize > 0) {
+          const next = steps.next();
+          if (next.done) {
+            steps = null;
+            handedOn.resolve();
+          } else {
+            reader.enqueue(next.value);
+          }
         }
       } catch (error) {
-        if (error instanceof Lzw12Error && error.partial.length > 0) {
-          controller.enqueue(error.partial);
-        }
-        free();
-        throw error;
+        stop();
+        reader.error(error);
+        handedOn.reject(error);
       }
     };
-    return new TransformStream({
-      start() {
-        codec = new Kind();
+    const handOn = (pieces) => {
+      if (stopped !== null) {
+        return Promise.reject(stopped);
+      }
+      return new Promise((resolve, reject) => {
+        steps = pieces;
+        handedOn = { resolve, reject };
+        pump();
+      });
+    };
+    // One piece waits to be read at most: the reader's pull asks for the next.
+    const readable = new ReadableStream(
+      {
+        start(controller) {
+          reader = controller;
+        },
+        pull: pump,
+        cancel(reason) {
+          stopped = reason ?? new TypeError('the stream was cancelled');
+          const pending = steps !== null ? handedOn : null;
+          stop();
+          pending?.reject(stopped);
+        },
       },
-      transform(chunk, controller) {
-        pass(controller, () => codec[TAKE](chunk));
+      { highWaterMark: 1 },
+    );
+    const writable = new WritableStream({
+      write: (chunk) => handOn(codec[STEPS](chunk)),
+      async close() {
+        await handOn(codec[END_STEPS]());
+        reader.close();
       },
-      flush(controller) {
-        pass(controller, () => codec[END]());
-        free();
+      abort(reason) {
+        stop();
+        reader.error(reason);
       },
-      cancel: free,
     });
+    return { readable, writable };
   }
 
   const version = text(wasm._lzw12_version_string());

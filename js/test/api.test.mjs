@@ -165,3 +165,20 @@ test('the version is the package\'s, and a new decoder goes on from the split di
   const after = lzw12.decompress(stream.subarray(at));
   assert.deepEqual(join([before, after]), plain);
 });
+
+test('a stream read half-way and cancelled stops its writer; an aborted one fails its reader', async () => {
+  const packed = lzw12.compress(new Uint8Array(64 * 1024 * 1024));
+  const cancelled = lzw12.decompressStream();
+  const writer = cancelled.writable.getWriter();
+  const written = writer.write(packed);
+  const reader = cancelled.readable.getReader();
+  assert.equal((await reader.read()).value.length, 1024 * 1024);
+  await reader.cancel('enough');
+  await assert.rejects(written, (reason) => reason === 'enough');
+  await assert.rejects(writer.write(packed));
+
+  const aborted = lzw12.compressStream();
+  const abortedWriter = aborted.writable.getWriter();
+  await abortedWriter.abort(new Error('gone'));
+  await assert.rejects(aborted.readable.getReader().read(), /gone/);
+});

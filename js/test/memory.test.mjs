@@ -93,3 +93,38 @@ test('objects that finish, fail or are never used give their memory back without
   const growth = (process.memoryUsage().rss - started) / MIB;
   assert.ok(growth < 64, `resident memory grew by ${growth.toFixed(1)} MiB`);
 });
+
+test('one written chunk that decodes to a gigabyte is read in pieces, in flat memory', async () => {
+  // 1 GiB of zeros compresses to under a megabyte: written below as a single chunk.
+  const zeros = new Uint8Array(16 * MIB);
+  const compressor = new lzw12.Compressor();
+  const parts = [];
+  for (let round = 0; round < 64; round += 1) {
+    parts.push(compressor.compress(zeros));
+  }
+  parts.push(compressor.finish());
+  const packed = new Uint8Array(Buffer.concat(parts));
+  const started = process.memoryUsage().rss;
+  const source = new ReadableStream({
+    start(controller) {
+      controller.enqueue(packed);
+      controller.close();
+    },
+  });
+  const expected = Buffer.alloc(MIB);
+  let total = 0;
+  let largest = 0;
+  let peak = started;
+  for await (const piece of source.pipeThrough(lzw12.decompressStream())) {
+    if (piece.length > MIB || !expected.subarray(0, piece.length).equals(piece)) {
+      assert.fail(`the piece at ${total} is not ${piece.length} zeros`);
+    }
+    total += piece.length;
+    largest = Math.max(largest, piece.length);
+    peak = Math.max(peak, process.memoryUsage().rss);
+  }
+  assert.equal(total, 1024 * MIB);
+  assert.ok(largest <= MIB, `a piece of ${largest} bytes`);
+  const growth = (peak - started) / MIB;
+  assert.ok(growth < 64, `resident memory grew by ${growth.toFixed(1)} MiB`);
+});
