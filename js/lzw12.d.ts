@@ -90,5 +90,10 @@ export function decompressStream(options?: Record<string, never>): Lzw12Stream;
 /** Bytes between the compressor's split points (two full tables). */
 export const SPLIT_BYTES: 11523;
 
+/** Settled once the codec can be used: already, on every platform the package runs on, since
+ * its module compiles synchronously on every thread; for code written to wait for a
+ * WebAssembly module wherever it runs. */
+export const ready: Promise<void>;
+
 /** The library's version, "MAJOR.MINOR.PATCH". */
 export const version: string;

@@ -182,3 +182,13 @@ test('a stream read half-way and cancelled stops its writer; an aborted one fail
   await abortedWriter.abort(new Error('gone'));
   await assert.rejects(aborted.readable.getReader().read(), /gone/);
 });
+
+test('require() gives the same API and bytes, and importing delays nothing', async () => {
+  const { createRequire } = await import('node:module');
+  const required = createRequire(import.meta.url)('../lzw12.cjs');
+  assert.deepEqual(Object.keys(required).sort(), Object.keys(lzw12).sort());
+  const plain = text('TOBEORNOTTOBEORTOBEORNOT');
+  assert.deepEqual(required.compress(plain), lzw12.compress(plain));
+  assert.deepEqual(required.decompress(lzw12.compress(plain)), plain);
+  await Promise.all([lzw12.ready, required.ready]);
+});

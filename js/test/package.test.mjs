@@ -21,15 +21,16 @@ test('the tarball holds the module, the types and the LICENSE', () => {
   const packed = pack(packageDirectory);
   assert.equal(packed.status, 0, packed.stderr);
   const files = JSON.parse(packed.stdout)[0].files.map((file) => file.path).sort();
-  assert.deepEqual(files, ['LICENSE', 'README.md', 'lzw12.d.ts', 'lzw12.js', 'package.json',
-    'src/binding.js', 'wasm/lzw12_wasm.mjs']);
+  assert.deepEqual(files, ['LICENSE', 'README.md', 'lzw12.cjs', 'lzw12.d.ts', 'lzw12.js',
+    'package.json', 'src/binding.js', 'wasm/binding.cjs', 'wasm/lzw12.d.cts',
+    'wasm/lzw12_wasm.cjs', 'wasm/lzw12_wasm.mjs']);
 });
 
 test('a package whose module was never built is refused', (t) => {
   const work = mkdtempSync(join(tmpdir(), 'lzw12-pack-'));
   t.after(() => rmSync(work, { recursive: true, force: true }));
   const copy = join(work, 'js');
-  for (const name of ['package.json', 'lzw12.js', 'lzw12.d.ts', 'README.md', 'src', 'tools']) {
+  for (const name of ['package.json', 'lzw12.js', 'lzw12.cjs', 'lzw12.d.ts', 'README.md', 'src', 'tools']) {
     cpSync(join(packageDirectory, name), join(copy, name), { recursive: true });
   }
   cpSync(join(packageDirectory, '..', 'LICENSE'), join(work, 'LICENSE'));

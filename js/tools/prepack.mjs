@@ -7,11 +7,13 @@ import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const packageDirectory = process.argv[2] ?? fileURLToPath(new URL('..', import.meta.url));
-const module = join(packageDirectory, 'wasm', 'lzw12_wasm.mjs');
-// The module emscripten writes names its factory; anything else is not the module.
-if (!existsSync(module) || !readFileSync(module, 'utf8').includes('createLzw12')) {
-  console.error(`lzw12: ${module} is missing: build it first (cmake --workflow --preset wasm)`);
-  process.exit(1);
+// The modules emscripten writes name their factory; anything else is not the module.
+for (const name of ['lzw12_wasm.mjs', 'lzw12_wasm.cjs', 'binding.cjs']) {
+  const module = join(packageDirectory, 'wasm', name);
+  if (!existsSync(module) || !readFileSync(module, 'utf8').includes(name === 'binding.cjs' ? 'bind' : 'createLzw12')) {
+    console.error(`lzw12: ${module} is missing: build it first (cmake --workflow --preset wasm)`);
+    process.exit(1);
+  }
 }
 const license = join(packageDirectory, '..', 'LICENSE');
 if (existsSync(license)) {
