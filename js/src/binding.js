@@ -117,6 +117,28 @@ function collect(steps) {
   return pieces;
 }
 
+// A chunk's pieces as a stream hands them on; at a fault, an Lzw12Error whose `partial` holds
+// the chunk's bytes before it (passed on already), up to the first OUTPUT_BYTES, so that a
+// stream keeps no more than that however much one chunk expands.
+function* passedOn(steps) {
+  const kept = [];
+  let keptBytes = 0;
+  try {
+    for (const piece of steps) {
+      if (keptBytes + piece.length <= OUTPUT_BYTES) {
+        kept.push(piece);
+        keptBytes += piece.length;
+      }
+      yield piece;
+    }
+  } catch (error) {
+    if (error instanceof Lzw12Error) {
+      throw new Lzw12Error(error.code, join(kept));
+    }
+    throw error;
+  }
+}
+
 export function bind(wasm) {
   const heap = () => wasm.HEAPU8; // a new view whenever memory grows
   const words = () => wasm.HEAPU32;
@@ -471,9 +493,9 @@ export function bind(wasm) {
       { highWaterMark: 1 },
     );
     const writable = new WritableStream({
-      write: (chunk) => handOn(codec[STEPS](chunk)),
+      write: (chunk) => handOn(passedOn(codec[STEPS](chunk))),
       async close() {
-        await handOn(codec[END_STEPS]());
+        await handOn(passedOn(codec[END_STEPS]()));
         reader.close();
       },
       abort(reason) {
@@ -502,5 +524,10 @@ export function bind(wasm) {
     },
     SPLIT_BYTES: wasm._lzw12_js_split_bytes(),
     version,
+    // Not the package's API: what a platform's own streams (src/node_streams.js) run on.
+    streamPieces: {
+      of: (codec, chunk) => passedOn(codec[STEPS](chunk)),
+      ofEnd: (codec) => passedOn(codec[END_STEPS]()),
+    },
   };
 }

@@ -186,7 +186,9 @@ test('a stream read half-way and cancelled stops its writer; an aborted one fail
 test('require() gives the same API and bytes, and importing delays nothing', async () => {
   const { createRequire } = await import('node:module');
   const required = createRequire(import.meta.url)('../lzw12.cjs');
-  assert.deepEqual(Object.keys(required).sort(), Object.keys(lzw12).sort());
+  const imported = await import('../lzw12.node.js');
+  assert.deepEqual(Object.keys(required).sort(), Object.keys(imported).sort());
+  assert.ok(['createCompressStream', 'createDecompressStream'].every((name) => name in required));
   const plain = text('TOBEORNOTTOBEORTOBEORNOT');
   assert.deepEqual(required.compress(plain), lzw12.compress(plain));
   assert.deepEqual(required.decompress(lzw12.compress(plain)), plain);

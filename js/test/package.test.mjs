@@ -22,15 +22,17 @@ test('the tarball holds the module, the types and the LICENSE', () => {
   assert.equal(packed.status, 0, packed.stderr);
   const files = JSON.parse(packed.stdout)[0].files.map((file) => file.path).sort();
   assert.deepEqual(files, ['LICENSE', 'README.md', 'lzw12.cjs', 'lzw12.d.ts', 'lzw12.js',
-    'package.json', 'src/binding.js', 'wasm/binding.cjs', 'wasm/lzw12.d.cts',
-    'wasm/lzw12_wasm.cjs', 'wasm/lzw12_wasm.mjs']);
+    'lzw12.node.d.ts', 'lzw12.node.js', 'package.json', 'src/binding.js', 'src/codec.js',
+    'src/node_streams.js', 'wasm/binding.cjs', 'wasm/lzw12.d.cts', 'wasm/lzw12_wasm.cjs',
+    'wasm/lzw12_wasm.mjs', 'wasm/node_streams.cjs']);
 });
 
 test('a package whose module was never built is refused', (t) => {
   const work = mkdtempSync(join(tmpdir(), 'lzw12-pack-'));
   t.after(() => rmSync(work, { recursive: true, force: true }));
   const copy = join(work, 'js');
-  for (const name of ['package.json', 'lzw12.js', 'lzw12.cjs', 'lzw12.d.ts', 'README.md', 'src', 'tools']) {
+  for (const name of ['package.json', 'lzw12.js', 'lzw12.node.js', 'lzw12.cjs', 'lzw12.d.ts',
+    'lzw12.node.d.ts', 'README.md', 'src', 'tools']) {
     cpSync(join(packageDirectory, name), join(copy, name), { recursive: true });
   }
   cpSync(join(packageDirectory, '..', 'LICENSE'), join(work, 'LICENSE'));

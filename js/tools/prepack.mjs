@@ -8,9 +8,11 @@ import { fileURLToPath } from 'node:url';
 
 const packageDirectory = process.argv[2] ?? fileURLToPath(new URL('..', import.meta.url));
 // The modules emscripten writes name their factory; anything else is not the module.
-for (const name of ['lzw12_wasm.mjs', 'lzw12_wasm.cjs', 'binding.cjs']) {
+const made = { 'lzw12_wasm.mjs': 'createLzw12', 'lzw12_wasm.cjs': 'createLzw12',
+  'binding.cjs': 'bind', 'node_streams.cjs': 'nodeStreams', 'lzw12.d.cts': 'createCompressStream' };
+for (const [name, mark] of Object.entries(made)) {
   const module = join(packageDirectory, 'wasm', name);
-  if (!existsSync(module) || !readFileSync(module, 'utf8').includes(name === 'binding.cjs' ? 'bind' : 'createLzw12')) {
+  if (!existsSync(module) || !readFileSync(module, 'utf8').includes(mark)) {
     console.error(`lzw12: ${module} is missing: build it first (cmake --workflow --preset wasm)`);
     process.exit(1);
   }
