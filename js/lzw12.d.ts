@@ -28,6 +28,10 @@ export class Lzw12Error extends Error {
   /** The bytes decoded before the fault: of the whole input for decompress() (up to
    * maxOutputLength), of the failing call for Decompressor.decompress(). */
   readonly partial: Bytes;
+  /** Where in the stream the fault lies, counted from its first byte: the first byte of the
+   * code that no compressor writes there, or of the code the stream's end cuts; null for a
+   * failure that is not about the stream's bytes (LZW12_OUTPUT_LIMIT, LZW12_NO_MEMORY). */
+  readonly offset: number | null;
 }
 
 /** The stream `data` compresses to. No option is known yet: any is a TypeError. */

@@ -17,6 +17,10 @@ const RECORD_BYTES = 12;
 
 const OK = 0;
 const OUTPUT_FULL = 1;
+const MALFORMED = -1;
+// The failures that are about the stream's bytes: a code no compressor writes there, no whole
+// code, and an end no compressor makes (LZW12_MALFORMED, LZW12_NO_CODE, LZW12_BAD_END).
+const STREAM_FAULTS = [MALFORMED, -2, -5];
 // Not the library's: one-shot decompress() stopped at its maxOutputLength.
 const OUTPUT_LIMIT = 'LZW12_OUTPUT_LIMIT';
 // The codecs' own steps, out of the API's sight.
@@ -31,7 +35,7 @@ const MESSAGES = new Map();
 /** A stream that is not one the compressor writes, more output than maxOutputLength, or memory
  * that ran out. */
 export class Lzw12Error extends Error {
-  constructor(code, partial = new Uint8Array(0)) {
+  constructor(code, partial = new Uint8Array(0), offset = null) {
     super(MESSAGES.get(code) ?? code);
     this.name = 'Lzw12Error';
     /** The library's status (LZW12_MALFORMED, LZW12_NO_CODE, LZW12_BAD_END, LZW12_NO_MEMORY),
@@ -39,8 +43,15 @@ export class Lzw12Error extends Error {
     this.code = code;
     /** The bytes decoded before the fault. */
     this.partial = partial;
+    /** Where in the stream the fault lies, counted from its first byte: the first byte of the
+     * code that no compressor writes there, or of the code that the stream's end cuts; null
+     * for a failure that is not about the stream's bytes. */
+    this.offset = offset;
   }
 }
+
+// The same failure with other bytes before it.
+const withPartial = (error, partial) => new Lzw12Error(error.code, partial, error.offset);
 
 // The bytes `data` stands for: a Uint8Array as it is, any other view of memory (typed arrays,
 // DataView, Buffer) or an ArrayBuffer as the bytes it covers, as CompressionStream takes them.
@@ -110,7 +121,7 @@ function collect(steps) {
     }
   } catch (error) {
     if (error instanceof Lzw12Error) {
-      throw new Lzw12Error(error.code, join(pieces));
+      throw withPartial(error, join(pieces));
     }
     throw error;
   }
@@ -133,7 +144,7 @@ function* passedOn(steps) {
     }
   } catch (error) {
     if (error instanceof Lzw12Error) {
-      throw new Lzw12Error(error.code, join(kept));
+      throw withPartial(error, join(kept));
     }
     throw error;
   }
@@ -276,6 +287,15 @@ export function bind(wasm) {
     step: (context, input, output) => wasm._lzw12_decompress(context, input, output),
     finish: (context, output) => wasm._lzw12_decompress_finish(context, output),
     outputBytes: OUTPUT_BYTES,
+    // A code takes a byte and a half: the first byte of the one at fault, which the codes read
+    // count, or of the one the end cuts, after them.
+    faultAt: (context, status) => {
+      if (!STREAM_FAULTS.includes(status)) {
+        return null;
+      }
+      const codes = Number(wasm._lzw12_decoder_codes_read(context));
+      return status === MALFORMED ? Math.floor(((codes - 1) * 3) / 2) : Math.floor((codes * 3) / 2);
+    },
   };
 
   // What Compressor and Decompressor share: a channel, made at the first call and freed as soon
@@ -288,6 +308,7 @@ export function bind(wasm) {
     #channel = null;
     #stage = 'open'; // then 'ended' or 'freed'
     #failed = null;
+    #offset = null; // where the failure lies in the stream
 
     constructor(direction, name) {
       this.#direction = direction;
@@ -304,7 +325,7 @@ export function bind(wasm) {
         throw new TypeError(`the ${this.#name} has been ${this.#stage === 'ended' ? 'finished' : 'freed'}`);
       }
       if (this.#failed !== null) {
-        throw new Lzw12Error(this.#failed);
+        throw new Lzw12Error(this.#failed, undefined, this.#offset);
       }
       if (this.#channel === null) {
         const channel = new Channel(this.#direction, this.#limit);
@@ -326,8 +347,9 @@ export function bind(wasm) {
     #check(status) {
       if (status !== OK) {
         this.#failed = status === OUTPUT_LIMIT ? OUTPUT_LIMIT : nameOf(status);
+        this.#offset = this.#direction.faultAt?.(this.#channel.context, status) ?? null;
         this.#release();
-        throw new Lzw12Error(this.#failed);
+        throw new Lzw12Error(this.#failed, undefined, this.#offset);
       }
     }
 
@@ -410,7 +432,7 @@ export function bind(wasm) {
       } catch (error) {
         // A fault found at the end (LZW12_BAD_END) comes after the body, which is part of it.
         if (error instanceof Lzw12Error) {
-          throw new Lzw12Error(error.code, join([...body, error.partial]));
+          throw withPartial(error, join([...body, error.partial]));
         }
         throw error;
       }

@@ -145,6 +145,20 @@ test('a fault raises Lzw12Error with the code and the bytes before it, and stays
 
   const oneByte = caught(() => lzw12.decompress(bytes(0x61)));
   assert.equal(oneByte.code, 'LZW12_NO_CODE');
+
+  // Where the fault lies: the first byte of the code at fault, or of the code the end cuts.
+  const places = [
+    ['612006003306', 'LZW12_MALFORMED', 3],
+    ['61', 'LZW12_NO_CODE', 0],
+    ['612006ff', 'LZW12_BAD_END', 3],
+    ['61200600', 'LZW12_BAD_END', 3],
+  ];
+  for (const [stream, code, offset] of places) {
+    const found = caught(() => lzw12.decompress(Buffer.from(stream, 'hex')));
+    assert.deepEqual([found.code, found.offset], [code, offset], stream);
+  }
+  const bounded = caught(() => lzw12.decompress(lzw12.compress(text('abcabc')), { maxOutputLength: 1 }));
+  assert.deepEqual([bounded.code, bounded.offset], ['LZW12_OUTPUT_LIMIT', null]);
 });
 
 test('the version is the package\'s, and a new decoder goes on from the split distance', () => {

@@ -21,13 +21,16 @@ for (const stem of stems) {
   const verdict = readFileSync(joinPath(SAMPLES, `${stem}.verdict`), 'utf8');
 
   test(`${stem} (${verdict}, ${stream.length} bytes)`, async () => {
-    // At once.
+    // At once; the fault's place is the same however the stream comes.
+    let offset;
     if (verdict === 'decoded') {
       assert.deepEqual(lzw12.decompress(stream), expected);
     } else {
       const error = caught(() => lzw12.decompress(stream));
       assert.equal(error.code, CODES[verdict]);
       assert.deepEqual(error.partial, expected);
+      assert.ok(error.offset >= 0 && error.offset <= stream.length, `offset ${error.offset}`);
+      offset = error.offset;
     }
     // A byte at a time: what the calls gave, then the failing call's partial.
     const decompressor = new lzw12.Decompressor();
@@ -45,10 +48,12 @@ for (const stem of stems) {
       decompressor.free();
     }
     assert.equal(error?.code, verdict === 'decoded' ? undefined : CODES[verdict]);
+    assert.equal(error?.offset, offset);
     assert.deepEqual(join(pieces), expected);
     // Through a stream: the bytes before the fault come out, then the stream fails.
     const streamed = await drain(streamOf(chunksOf(stream, 0)).pipeThrough(lzw12.decompressStream()));
     assert.equal(streamed.error?.code, verdict === 'decoded' ? undefined : CODES[verdict]);
+    assert.equal(streamed.error?.offset, offset);
     assert.deepEqual(streamed.output, expected);
   });
 }
