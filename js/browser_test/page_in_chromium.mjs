@@ -1,8 +1,10 @@
 // The page in a real browser: Debian's Chromium, headless, driven by puppeteer-core, with the page
 // opened from file:// as a user who downloaded it would. A file is chosen through the file
 // input, compressed, and the download compared with the native command's stream; the stream
-// is decompressed back; a damaged stream shows its reason and offers what the command salvages.
-// A screenshot of each outcome goes into SCREENSHOT_DIRECTORY.
+// is decompressed back, also from a name without an extension; a damaged stream shows where
+// the damage is and offers what the command salvages, a file that is no stream offers nothing;
+// a long run locks the file, shows its output as it grows, and is cancelled; a dropped file is
+// the one file named. A screenshot of each outcome goes into SCREENSHOT_DIRECTORY.
 // Usage: node page_in_chromium.mjs PAGE_DIRECTORY NATIVE_PROGRAM SCREENSHOT_DIRECTORY
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -12,6 +14,8 @@ import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
 import puppeteer from 'puppeteer-core';
+
+import * as lzw12 from '../lzw12.js';
 
 const [pageDirectory, native, screenshots] = process.argv.slice(2);
 const CHROMIUM = '/usr/bin/chromium';
@@ -56,6 +60,10 @@ try {
   const session = await page.createCDPSession();
   await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
   await page.goto(pathToFileURL(join(pageDirectory, 'index.html')).href);
+  // Downloads here, not files written as they go: the save picker is a dialogue no test answers.
+  if (await page.$eval('#saving', (element) => !element.hidden)) {
+    await page.click('#save-to-disk');
+  }
 
   // Chooses `file`, presses `button`, and waits for `link` to offer a download; returns the
   // downloaded bytes and the link's file name.
@@ -66,6 +74,10 @@ try {
     await page.click(`#${button}`);
     await page.waitForSelector(`#${link}:not([hidden])`, { timeout: TIME_LIMIT_MS });
     const name = await page.$eval(`#${link}`, (element) => element.download);
+    // Typed, so that the browser keeps the name as it is rather than add an extension.
+    const type = await page.$eval(`#${link}`, async (element) => (await fetch(element.href)).blob()
+      .then((blob) => blob.type));
+    assert.equal(type, 'application/octet-stream', name);
     await page.screenshot({ path: join(screenshots, `${button}-${name}.png`), fullPage: true });
     await page.click(`#${link}`);
     const path = join(downloads, name);
@@ -89,6 +101,13 @@ try {
   assert.equal(restored.name, 'notes.txt');
   assert.deepEqual(restored.bytes, readFileSync(plain), 'the file comes back');
 
+  // A name without an extension once `.lzw` is taken off downloads as that name.
+  const bare = join(work, 'archive.lzw');
+  writeFileSync(bare, compressed.bytes);
+  const unnamed = await run(bare, 'decompress', 'download');
+  assert.equal(unnamed.name, 'archive');
+  assert.deepEqual(unnamed.bytes, readFileSync(plain));
+
   // The stream with a reset where a block begins, a third of the way in.
   const damaged = join(work, 'damaged.lzw');
   const bad = Buffer.from(compressed.bytes);
@@ -96,16 +115,64 @@ try {
   bad.set([0xff, 0xff, 0xff], at);
   writeFileSync(damaged, bad);
   const salvaged = await run(damaged, 'decompress', 'partial');
+  const command = nativeRun('-d', damaged);
   const reason = await page.$eval('#reason', (element) => element.textContent);
   const stale = await page.$$eval('#download, #figures', (elements) =>
     elements.filter((element) => element.checkVisibility()).map((element) => element.id),
   );
   assert.deepEqual(stale, [], 'nothing of the run before stays in sight');
-  assert.match(reason, /damaged\.lzw: not a stream of 12-bit LZW codes/);
-  const command = nativeRun('-d', damaged);
+  // The first 4095 ends a block; the second, which begins half-way through the byte after, is
+  // where no compressor writes one.
+  assert.match(reason, new RegExp(`damaged\\.lzw: not a stream of 12-bit LZW codes.*, at byte ` +
+    `${(at + 1).toLocaleString('en')} of ${bad.length.toLocaleString('en')}; ` +
+    `${command.bytes.length.toLocaleString('en')} bytes were decoded before it`));
+  assert.equal(await page.$eval('#progress', (element) => element.value.toFixed(3)),
+    ((at + 1) / bad.length).toFixed(3), 'the bar stops at the fault');
   assert.equal(command.status, 1);
   assert.deepEqual(salvaged.bytes, command.bytes, 'the salvage is the command\'s');
   assert.ok(salvaged.bytes.length > 0);
+
+  // A file that is no stream at all: its reason, and nothing to download.
+  await (await page.$('#file')).uploadFile(plain);
+  await page.waitForSelector('#decompress:not([disabled])', { timeout: TIME_LIMIT_MS });
+  await page.click('#decompress');
+  await page.waitForSelector('#fault:not([hidden])', { timeout: TIME_LIMIT_MS });
+  assert.match(await page.$eval('#reason', (element) => element.textContent),
+    /notes\.txt: not a stream of 12-bit LZW codes.*, at byte 0 of .*; 0 bytes were decoded/);
+  assert.ok(await page.$eval('#partial', (element) => element.hidden), 'no salvage of nothing');
+
+  // A long run: 1 GiB of zeros from a stream of under a megabyte. While it works the file
+  // cannot be changed, the output shows as it grows, and Cancel stops it.
+  const zeros = join(work, 'zeros.lzw');
+  const compressor = new lzw12.Compressor();
+  const zeroChunk = new Uint8Array(16 * 1024 * 1024);
+  const zeroStream = [];
+  for (let round = 0; round < 64; round += 1) {
+    zeroStream.push(compressor.compress(zeroChunk));
+  }
+  zeroStream.push(compressor.finish());
+  writeFileSync(zeros, Buffer.concat(zeroStream));
+  await (await page.$('#file')).uploadFile(zeros);
+  await page.waitForSelector('#decompress:not([disabled])', { timeout: TIME_LIMIT_MS });
+  await page.click('#decompress');
+  await page.waitForFunction(() => /MiB .* written/.test(document.getElementById('status').textContent),
+    { timeout: TIME_LIMIT_MS });
+  assert.ok(await page.$eval('#file', (element) => element.disabled), 'the file is locked');
+  await page.screenshot({ path: join(screenshots, 'decompress-working.png'), fullPage: true });
+  await page.click('#cancel');
+  assert.equal(await page.$eval('#status', (element) => element.textContent), 'Cancelled.');
+  await page.waitForSelector('#decompress:not([disabled])', { timeout: TIME_LIMIT_MS });
+  assert.ok(await page.$eval('#file', (element) => !element.disabled), 'the file is free again');
+
+  // A dropped file is the one the page and the file input name.
+  await page.$eval('#drop', (drop) => {
+    const files = new DataTransfer();
+    files.items.add(new File(['abc'], 'dropped.txt'));
+    drop.dispatchEvent(new DragEvent('drop', { dataTransfer: files, bubbles: true, cancelable: true }));
+  });
+  assert.deepEqual(await page.$eval('#file', (element) => [element.files.length, element.files[0].name]),
+    [1, 'dropped.txt']);
+  assert.match(await page.$eval('#chosen', (element) => element.textContent), /^dropped\.txt, 3 bytes/);
   assert.deepEqual(errors, [], 'no error in the page');
   console.log(`page in ${await browser.version()}: ${compressed.bytes.length}-byte stream, ` +
               `${restored.bytes.length} bytes back, ${salvaged.bytes.length} salvaged`);

@@ -2,46 +2,86 @@
 // (bind): in the page it drives the form, and in a worker started from lzw12Page's own text it
 // runs the codec over the chosen file, so that the page stays responsive.
 //
-//   page ──{ file, compressing }──▶ worker: file.stream() ─▶ Compressor / Decompressor
-//   page ◀──{ progress } … { done, blob, seconds } or { fault, reason, partial }── worker
+//   page ──{ file, compressing, saving }──▶ worker: file.stream() ─▶ the codec's stream ─▶
+//       a file the user chose (saving), or Blobs kept in the page
+//   page ◀──{ progress } … { done, blob, written, seconds }
+//                        or { fault, reason, offset, written, partial }── worker
 
 const PROGRESS_EVERY_MS = 100;
+// Output kept in the page is folded into a Blob every so many bytes, so that the tab never
+// holds the pieces and a joined copy of all of them at once.
+const FOLD_BYTES = 16 * 1024 * 1024;
+const OUTPUT_TYPE = 'application/octet-stream';
 
-async function runInWorker() {
-  const lzw12 = bind(await createLzw12());
-  self.onmessage = async ({ data: { file, compressing } }) => {
-    const codec = compressing ? new lzw12.Compressor() : new lzw12.Decompressor();
-    const take = (chunk) => (compressing ? codec.compress(chunk) : codec.decompress(chunk));
-    const pieces = [];
+function runInWorker() {
+  const wasm = {};
+  createLzw12(wasm); // fills `wasm` before it returns: the module compiles synchronously
+  const lzw12 = bind(wasm);
+  // The file through the codec's stream, its output written to `saving` (a file the user chose)
+  // or kept in the page as Blobs; the progress follows both the input and the output.
+  self.onmessage = async ({ data: { file, compressing, saving } }) => {
     const started = performance.now();
     let read = 0;
+    let written = 0;
     let shown = started;
+    const counting = new TransformStream({
+      transform(chunk, controller) {
+        read += chunk.length;
+        controller.enqueue(chunk);
+      },
+    });
+    const output = file
+      .stream()
+      .pipeThrough(counting)
+      .pipeThrough(compressing ? lzw12.compressStream() : lzw12.decompressStream())
+      .getReader();
+    const disk = saving ? await saving.createWritable() : null;
+    const kept = [];
+    let unfolded = [];
+    let unfoldedBytes = 0;
+    const fold = () => {
+      kept.push(new Blob(unfolded, { type: OUTPUT_TYPE }));
+      unfolded = [];
+      unfoldedBytes = 0;
+    };
     try {
-      const reader = file.stream().getReader();
       for (;;) {
-        const { done, value } = await reader.read();
+        const { done, value } = await output.read();
         if (done) {
           break;
         }
-        pieces.push(take(value));
-        read += value.length;
+        written += value.length;
+        if (disk !== null) {
+          await disk.write(value);
+        } else {
+          unfolded.push(value);
+          unfoldedBytes += value.length;
+          if (unfoldedBytes >= FOLD_BYTES) {
+            fold();
+          }
+        }
         if (performance.now() - shown >= PROGRESS_EVERY_MS) {
           shown = performance.now();
-          self.postMessage({ kind: 'progress', read, total: file.size });
+          self.postMessage({ kind: 'progress', read, total: file.size, written });
         }
       }
-      pieces.push(codec.finish());
+      await disk?.close();
+      fold();
       const seconds = (performance.now() - started) / 1000;
-      self.postMessage({ kind: 'done', blob: new Blob(pieces), seconds });
+      const blob = disk === null ? new Blob(kept, { type: OUTPUT_TYPE }) : null;
+      self.postMessage({ kind: 'done', blob, written, seconds });
     } catch (error) {
-      if (!(error instanceof lzw12.Lzw12Error)) {
-        self.postMessage({ kind: 'fault', reason: String(error), partial: null });
-        return;
-      }
-      pieces.push(error.partial);
-      self.postMessage({ kind: 'fault', reason: error.message, partial: new Blob(pieces) });
-    } finally {
-      codec.free();
+      // A file the user chose is left as it was: the bytes before a fault are offered below.
+      await disk?.abort();
+      fold();
+      const faulty = error instanceof lzw12.Lzw12Error;
+      self.postMessage({
+        kind: 'fault',
+        reason: faulty ? error.message : String(error),
+        offset: faulty ? error.offset : null,
+        written,
+        partial: disk === null && written > 0 ? new Blob(kept, { type: OUTPUT_TYPE }) : null,
+      });
     }
   };
   self.postMessage({ kind: 'ready' });
@@ -71,6 +111,8 @@ function runPage() {
   const element = (id) => document.getElementById(id);
   const input = element('file');
   const buttons = [element('compress'), element('decompress')];
+  const cancel = element('cancel');
+  const saveToDisk = element('save-to-disk');
   const progress = element('progress');
   const status = element('status');
   const download = element('download');
@@ -78,11 +120,13 @@ function runPage() {
   const links = [];
   let chosen = null;
   let busy = false;
-
-  const worker = new Worker(
-    URL.createObjectURL(new Blob([`(${lzw12Page.toString()})();`], { type: 'text/javascript' })),
-  );
   let ready = false;
+  let worker = null;
+
+  // Where the browser can write a file as it goes, the user may choose one before a run.
+  if (typeof window.showSaveFilePicker === 'function') {
+    element('saving').hidden = false;
+  }
 
   const offer = (link, blob, name, text) => {
     const url = URL.createObjectURL(blob);
@@ -102,10 +146,15 @@ function runPage() {
     element('figures').hidden = true;
     progress.value = 0;
   };
+  // While a run works, nothing that would start another, or change its file, can be used.
   const settle = () => {
     for (const button of buttons) {
       button.disabled = busy || !ready || chosen === null;
     }
+    input.disabled = busy;
+    saveToDisk.disabled = busy;
+    cancel.hidden = !busy;
+    element('drop').classList.toggle('locked', busy);
   };
   const choose = (file) => {
     chosen = file ?? null;
@@ -116,8 +165,75 @@ function runPage() {
     settle();
   };
 
-  const run = (compressing) => {
+  const start = () => {
+    ready = false;
+    worker = new Worker(
+      URL.createObjectURL(new Blob([`(${lzw12Page.toString()})();`], { type: 'text/javascript' })),
+    );
+    worker.onmessage = ({ data }) => {
+      if (data.kind === 'ready') {
+        ready = true;
+        settle();
+      }
+    };
+  };
+
+  const finished = (file, compressing, saving, data) => {
+    busy = false;
+    settle();
+    const name = outputName(file.name, compressing);
+    if (data.kind === 'done') {
+      progress.value = 1;
+      status.textContent = compressing ? 'Compressed.' : 'Decompressed.';
+      element('size-in').textContent = describeSize(file.size);
+      element('size-out').textContent = describeSize(data.written);
+      element('time').textContent = `${data.seconds.toFixed(3)} s`;
+      element('figures').hidden = false;
+      if (data.blob !== null) {
+        offer(download, data.blob, name, `Download ${name}`);
+        download.focus();
+      } else {
+        status.textContent += ` Saved as ${saving.name}.`;
+      }
+      return;
+    }
+    // The bar stops where the damage is.
+    if (data.offset !== null && file.size > 0) {
+      progress.value = data.offset / file.size;
+    }
+    status.textContent = compressing
+      ? 'The file could not be compressed.'
+      : 'The file could not be decompressed.';
+    const place = data.offset === null
+      ? ''
+      : `, at byte ${data.offset.toLocaleString('en')} of ${file.size.toLocaleString('en')}`;
+    const recovered = compressing
+      ? ''
+      : `; ${data.written.toLocaleString('en')} bytes were decoded before it`;
+    const kept = saving !== null ? `; ${saving.name} was left as it was` : '';
+    element('reason').textContent = `${file.name}: ${data.reason}${place}${recovered}${kept}.`;
+    element('fault').hidden = false;
+    if (data.partial !== null && data.partial.size > 0) {
+      offer(
+        partial,
+        data.partial,
+        `${name}.partial`,
+        `Download the ${describeSize(data.partial.size)} decoded before the fault`,
+      );
+    }
+  };
+
+  const run = async (compressing) => {
     const file = chosen;
+    const name = outputName(file.name, compressing);
+    let saving = null;
+    if (!saveToDisk.hidden && saveToDisk.checked && typeof window.showSaveFilePicker === 'function') {
+      try {
+        saving = await window.showSaveFilePicker({ suggestedName: name });
+      } catch {
+        return; // the user chose no file: nothing runs
+      }
+    }
     clear();
     busy = true;
     settle();
@@ -125,43 +241,26 @@ function runPage() {
     worker.onmessage = ({ data }) => {
       if (data.kind === 'progress') {
         progress.value = data.total === 0 ? 1 : data.read / data.total;
+        status.textContent = `${compressing ? 'Compressing' : 'Decompressing'}… ` +
+          `${describeSize(data.written)} written`;
         return;
       }
-      busy = false;
-      settle();
-      progress.value = 1;
-      const name = outputName(file.name, compressing);
-      if (data.kind === 'done') {
-        status.textContent = compressing ? 'Compressed.' : 'Decompressed.';
-        element('size-in').textContent = describeSize(file.size);
-        element('size-out').textContent = describeSize(data.blob.size);
-        element('time').textContent = `${data.seconds.toFixed(3)} s`;
-        element('figures').hidden = false;
-        offer(download, data.blob, name, `Download ${name}`);
-        download.focus();
-        return;
-      }
-      status.textContent = 'The file could not be decompressed.';
-      element('reason').textContent = `${file.name}: ${data.reason}`;
-      element('fault').hidden = false;
-      if (data.partial !== null) {
-        offer(
-          partial,
-          data.partial,
-          `${name}.partial`,
-          `Download the ${describeSize(data.partial.size)} decoded before the fault`,
-        );
-      }
+      finished(file, compressing, saving, data);
     };
-    worker.postMessage({ file, compressing });
+    worker.postMessage({ file, compressing, saving });
   };
 
-  worker.onmessage = ({ data }) => {
-    if (data.kind === 'ready') {
-      ready = true;
-      settle();
-    }
-  };
+  // A run is stopped at once: its worker is ended, and a new one takes the next run.
+  cancel.addEventListener('click', () => {
+    worker.terminate();
+    busy = false;
+    clear();
+    status.textContent = 'Cancelled.';
+    start();
+    settle();
+  });
+
+  start();
   input.addEventListener('change', () => choose(input.files[0]));
   buttons[0].addEventListener('click', () => run(true));
   buttons[1].addEventListener('click', () => run(false));
@@ -169,13 +268,15 @@ function runPage() {
   const drop = element('drop');
   drop.addEventListener('dragover', (event) => {
     event.preventDefault();
-    drop.classList.add('over');
+    drop.classList.toggle('over', !busy);
   });
   drop.addEventListener('dragleave', () => drop.classList.remove('over'));
   drop.addEventListener('drop', (event) => {
     event.preventDefault();
     drop.classList.remove('over');
     if (!busy && event.dataTransfer.files.length > 0) {
+      // The file input names the dropped file too, so that the page shows one name.
+      input.files = event.dataTransfer.files;
       choose(event.dataTransfer.files[0]);
     }
   });
