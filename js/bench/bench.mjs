@@ -92,6 +92,10 @@ const browser = await puppeteer.launch({
 });
 const page = await browser.newPage();
 await page.goto(pathToFileURL(join(pageDirectory, 'index.html')).href);
+// A download, as the page's test takes: the save picker is a dialogue no benchmark answers.
+if (await page.$eval('#saving', (element) => !element.hidden)) {
+  await page.click('#save-to-disk');
+}
 const inPage = [];
 for (let round = 0; round < ROUNDS; round += 1) {
   await (await page.$('#file')).uploadFile(join(work, 'corpus10'));
