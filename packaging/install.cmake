@@ -9,7 +9,7 @@ include(CMakePackageConfigHelpers)
 set(lzw12_runtime_package liblzw12-${PROJECT_VERSION_MAJOR})
 set(lzw12_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/lzw12)
 
-install(TARGETS lzw12 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT command)
+install(TARGETS lzw12 lzw12z RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT command)
 # A DLL goes beside the program, its import library with the static one.
 install(TARGETS lzw12_shared EXPORT lzw12_targets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development
@@ -55,9 +55,24 @@ add_custom_command(OUTPUT lzw12.1.gz
   COMMAND gzip -9 -n -c ${CMAKE_CURRENT_BINARY_DIR}/lzw12.1 > lzw12.1.gz
   DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/lzw12.1
   COMMENT "Compressing the man page")
-add_custom_target(lzw12_man_page ALL DEPENDS lzw12.1.gz)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lzw12.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
-  COMPONENT command)
+configure_file(man/lzw12z.1.in lzw12z.1 @ONLY)
+add_custom_command(OUTPUT lzw12z.1.gz
+  COMMAND gzip -9 -n -c ${CMAKE_CURRENT_BINARY_DIR}/lzw12z.1 > lzw12z.1.gz
+  DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/lzw12z.1
+  COMMENT "Compressing lzw12z's man page")
+add_custom_target(lzw12_man_page ALL DEPENDS lzw12.1.gz lzw12z.1.gz)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lzw12.1.gz ${CMAKE_CURRENT_BINARY_DIR}/lzw12z.1.gz
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT command)
+# unlzw12 and lzw12cat: links to lzw12z, which reads its own name, with its man page.
+file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/links)
+foreach(link unlzw12 lzw12cat)
+  file(CREATE_LINK lzw12z ${CMAKE_CURRENT_BINARY_DIR}/links/${link} SYMBOLIC)
+  file(CREATE_LINK lzw12z.1.gz ${CMAKE_CURRENT_BINARY_DIR}/links/${link}.1.gz SYMBOLIC)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/links/${link} DESTINATION ${CMAKE_INSTALL_BINDIR}
+    COMPONENT command)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/links/${link}.1.gz
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT command)
+endforeach()
 
 # Debian policy: each package carries the copyright file and the changelog in its own
 # documentation folder.

@@ -268,10 +268,17 @@ verdict compress_in_chunks(const input_file& input, std::FILE* output, std::FILE
   while (work.fault.succeeded()) {
     result outcome = result::ok;
     current->packed.clear();
-    std::thread compressing([&packer, &outcome, current] {
+    const auto compress = [&packer, &outcome, current] {
       outcome = packer.compress(std::span(current->input.get(), current->filled), current->ended,
                                 current->packed);
-    });
+    };
+    // On one thread the batch is compressed before the next is read: no thread is started.
+    std::thread compressing;
+    if (packer.threads() > 1) {
+      compressing = std::thread(compress);
+    } else {
+      compress();
+    }
     if (std::exchange(other_unwritten, false)) {
       write_out(*other);
     }
@@ -280,7 +287,9 @@ verdict compress_in_chunks(const input_file& input, std::FILE* output, std::FILE
       other->filled =
           read_batch(input, std::span(other->input.get(), batch_bytes), other->ended, work.fault);
     }
-    compressing.join();
+    if (compressing.joinable()) {
+      compressing.join();
+    }
     if (outcome != result::ok) {
       work.fault = {verdict::side::output, ENOMEM, nullptr};
     }

@@ -30,7 +30,7 @@ struct verdict {
 verdict compress_stream(const input_file& input, std::FILE* output, std::FILE* progress = stdout);
 
 // The same with the parallel encoder's joinable chunked stream on `threads` (0: one per
-// processor), the input read a chunk per thread at a time.
+// processor), the input read a chunk per thread at a time; on one thread no thread is started.
 verdict compress_in_chunks(const input_file& input, std::FILE* output, std::FILE* progress,
                            unsigned threads);
 

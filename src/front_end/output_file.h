@@ -50,6 +50,8 @@ public:
   [[nodiscard]] bool replaces_a_file() const { return claim_.replacing; }
   // The bytes written, where the system tells.
   [[nodiscard]] std::uint64_t written() const;
+  // A descriptor of the output's own, open until the output is settled.
+  [[nodiscard]] int descriptor() const { return claim_.descriptor; }
   // Keeps the output: a temporary is flushed to the disk and renamed to the name it stands for,
   // whose directory is then flushed too. False, with the reason in errno, where that failed; the
   // output is then still to be taken back.

@@ -138,6 +138,20 @@ void start_writing_to_disk(int descriptor);
 // cut, where the system allows it.
 void flush_directory_of(const char* path);
 
+// For lzw12z, which keeps a file's attributes as gzip does and works through directories:
+// gives the file on `output` the permission bits, owner and group (where the process may) and
+// the access and modification times of the file on `input`; false where the times could not be
+// set. Windows keeps the times only.
+bool copy_attributes(int output, int input);
+// Removes the file at `path`; false, with the reason in errno, where it cannot.
+[[nodiscard]] bool remove_file(const char* path);
+// Opens the null device for writing, which takes every byte and keeps none.
+[[nodiscard]] int open_null_device();
+[[nodiscard]] bool is_directory(const char* path);
+// The names in the directory at `path`, without . and .., in the system's order; nothing
+// where it cannot be read (the reason in errno).
+[[nodiscard]] std::optional<std::vector<std::string>> directory_entries(const char* path);
+
 // Cuts the file on `descriptor` back to `length` bytes (false on a failure), and removes
 // `path` only while it still leads to `identity` by itself, not through a link. Both may run
 // as a run ends on an ending event, so they call only what the system allows there.

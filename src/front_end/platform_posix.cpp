@@ -1,4 +1,5 @@
 // The POSIX side of the platform seam.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,8 +12,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform.h"
 
@@ -362,6 +366,48 @@ void flush_directory_of(const char* path) {
     [[maybe_unused]] const int flushed = fsync(opened);
     close(opened);
   }
+}
+
+bool copy_attributes(int output, int input) {
+  struct stat model {};
+  if (fstat(input, &model) != 0) {
+    return false;
+  }
+  // The owner first, where the process may give it away, then the bits, which a change of
+  // owner can clear; the times last.
+  [[maybe_unused]] const int owned = fchown(output, model.st_uid, model.st_gid);
+  [[maybe_unused]] const int moded = fchmod(output, model.st_mode & 07777);
+  const std::array<timespec, 2> times{model.st_atim, model.st_mtim};
+  return futimens(output, times.data()) == 0;
+}
+
+bool remove_file(const char* path) {
+  return unlink(path) == 0;
+}
+
+int open_null_device() {
+  return open("/dev/null", O_WRONLY | O_CLOEXEC);
+}
+
+bool is_directory(const char* path) {
+  struct stat status {};
+  return stat(path, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+std::optional<std::vector<std::string>> directory_entries(const char* path) {
+  DIR* const directory = opendir(path);
+  if (directory == nullptr) {
+    return std::nullopt;
+  }
+  std::vector<std::string> names;
+  while (const dirent* entry = readdir(directory)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") {
+      names.emplace_back(name);
+    }
+  }
+  closedir(directory);
+  return names;
 }
 
 bool cut_back(int descriptor, std::uint64_t length) {

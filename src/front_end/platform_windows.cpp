@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -501,6 +502,71 @@ bool cut_back(int descriptor, std::uint64_t length) {
     return false;
   }
   return true;
+}
+
+bool copy_attributes(int output, int input) {
+  FILETIME created{};
+  FILETIME accessed{};
+  FILETIME written{};
+  if (GetFileTime(handle_of(input), &created, &accessed, &written) == 0 ||
+      SetFileTime(handle_of(output), nullptr, &accessed, &written) == 0) {
+    set_errno_from_last_error();
+    return false;
+  }
+  return true;
+}
+
+bool remove_file(const char* path) {
+  bool ok = false;
+  const std::wstring wide = wide_path(path, ok);
+  if (!ok) {
+    return false;
+  }
+  if (DeleteFileW(wide.c_str()) == 0) {
+    set_errno_from_last_error();
+    return false;
+  }
+  return true;
+}
+
+int open_null_device() {
+  return _wopen(L"NUL", _O_WRONLY | _O_BINARY | _O_NOINHERIT);
+}
+
+bool is_directory(const char* path) {
+  bool ok = false;
+  const std::wstring wide = wide_path(path, ok);
+  const DWORD attributes = ok ? GetFileAttributesW(wide.c_str()) : INVALID_FILE_ATTRIBUTES;
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::optional<std::vector<std::string>> directory_entries(const char* path) {
+  bool ok = false;
+  const std::wstring pattern = wide_path((std::string(path) + "\\*").c_str(), ok);
+  if (!ok) {
+    return std::nullopt;
+  }
+  WIN32_FIND_DATAW found{};
+  HANDLE const search = FindFirstFileW(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    set_errno_from_last_error();
+    return std::nullopt;
+  }
+  std::vector<std::string> names;
+  do {
+    const std::wstring_view name = found.cFileName;
+    if (name == L"." || name == L"..") {
+      continue;
+    }
+    const int bytes =
+        WideCharToMultiByte(CP_UTF8, 0, found.cFileName, -1, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(std::max(bytes, 1)), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, found.cFileName, -1, utf8.data(), bytes, nullptr, nullptr);
+    utf8.resize(utf8.size() - 1);
+    names.push_back(std::move(utf8));
+  } while (FindNextFileW(search, &found) != 0);
+  FindClose(search);
+  return names;
 }
 
 void remove_if_still(const char* path, const file_identity& identity) {
