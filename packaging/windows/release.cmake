@@ -12,12 +12,15 @@ add_custom_command(OUTPUT lzw12.lib
   DEPENDS ${lzw12_def}
   COMMENT "Making the Visual C++ import library")
 
-configure_file(man/lzw12.1.in lzw12.1 @ONLY)
-add_custom_command(OUTPUT lzw12.txt
-  COMMAND ${LZW12_GROFF} -man -Tascii -P-cbou ${CMAKE_CURRENT_BINARY_DIR}/lzw12.1 > lzw12.man.txt
-  COMMAND ${CMAKE_COMMAND} -DIN=lzw12.man.txt -DOUT=lzw12.txt -P ${lzw12_crlf}
-  DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/lzw12.1 ${lzw12_crlf}
-  COMMENT "Writing the manual as text")
+foreach(program lzw12 lzw12z)
+  configure_file(man/${program}.1.in ${program}.1 @ONLY)
+  add_custom_command(OUTPUT ${program}.txt
+    COMMAND ${LZW12_GROFF} -man -Tascii -P-cbou ${CMAKE_CURRENT_BINARY_DIR}/${program}.1
+            > ${program}.man.txt
+    COMMAND ${CMAKE_COMMAND} -DIN=${program}.man.txt -DOUT=${program}.txt -P ${lzw12_crlf}
+    DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/${program}.1 ${lzw12_crlf}
+    COMMENT "Writing ${program}'s manual as text")
+endforeach()
 
 configure_file(packaging/windows/README-Windows.txt.in README-Windows.lf.txt @ONLY)
 add_custom_command(OUTPUT README-Windows.txt LICENSE.txt
@@ -27,14 +30,20 @@ add_custom_command(OUTPUT README-Windows.txt LICENSE.txt
   DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/README-Windows.lf.txt ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE
           ${lzw12_crlf}
   COMMENT "Giving the texts CR LF line ends")
-add_custom_target(lzw12_windows_texts ALL DEPENDS lzw12.lib lzw12.txt README-Windows.txt LICENSE.txt)
+add_custom_target(lzw12_windows_texts ALL DEPENDS lzw12.lib lzw12.txt lzw12z.txt README-Windows.txt
+                                                  LICENSE.txt)
 
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lzw12.lib ${lzw12_def}
   DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lzw12.txt ${CMAKE_CURRENT_BINARY_DIR}/README-Windows.txt
-  DESTINATION . COMPONENT command)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lzw12.txt ${CMAKE_CURRENT_BINARY_DIR}/lzw12z.txt
+  ${CMAKE_CURRENT_BINARY_DIR}/README-Windows.txt DESTINATION . COMPONENT command)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt DESTINATION . RENAME LICENSE COMPONENT command)
 install(FILES README.md DESTINATION . RENAME README.txt COMPONENT command)
+# unlzw12 and lzw12cat: lzw12z under other names, which it reads; copies, as a zip keeps no link.
+foreach(name unlzw12 lzw12cat)
+  install(PROGRAMS $<TARGET_FILE:lzw12z> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME ${name}.exe
+    COMPONENT command)
+endforeach()
 
 # The version resource of the command and of the DLL.
 foreach(target IN ITEMS lzw12 lzw12_shared)
