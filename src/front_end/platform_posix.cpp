@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -401,7 +402,7 @@ std::optional<std::vector<std::string>> directory_entries(const char* path) {
   }
   std::vector<std::string> names;
   while (const dirent* entry = readdir(directory)) {
-    const std::string_view name = entry->d_name;
+    const std::string_view name(std::data(entry->d_name));
     if (name != "." && name != "..") {
       names.emplace_back(name);
     }

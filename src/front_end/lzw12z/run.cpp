@@ -53,7 +53,7 @@ struct run_state {
   const settings& set;
   int status = EXIT_OK;
 
-  void say(const std::string& name, const std::string& reason) const {
+  static void say(const std::string& name, const std::string& reason) {
     std::fprintf(stderr, "lzw12z: %s: %s\n", name.c_str(), reason.c_str());
   }
   void error(const std::string& name, const std::string& reason) {
@@ -267,7 +267,11 @@ void process(run_state& state, const std::string& name) {
     std::sort(names.begin(), names.end());
     const bool separated = std::strchr(platform::PATH_SEPARATORS, name.back()) != nullptr;
     for (const std::string& entry : names) {
-      process(state, separated ? name + entry : name + "/" + entry);
+      std::string path = name;
+      if (!separated) {
+        path += '/';
+      }
+      process(state, path += entry);
     }
     return;
   }
