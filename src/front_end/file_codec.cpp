@@ -268,16 +268,16 @@ verdict compress_in_chunks(const input_file& input, std::FILE* output, std::FILE
   while (work.fault.succeeded()) {
     result outcome = result::ok;
     current->packed.clear();
-    const auto compress = [&packer, &outcome, current] {
+    const auto compress_batch = [&packer, &outcome, current] {
       outcome = packer.compress(std::span(current->input.get(), current->filled), current->ended,
                                 current->packed);
     };
     // On one thread the batch is compressed before the next is read: no thread is started.
     std::thread compressing;
     if (packer.threads() > 1) {
-      compressing = std::thread(compress);
+      compressing = std::thread(compress_batch);
     } else {
-      compress();
+      compress_batch();
     }
     if (std::exchange(other_unwritten, false)) {
       write_out(*other);

@@ -126,18 +126,18 @@ struct parallel_encoder::state {
       return;
     }
     std::vector<std::size_t>& offsets = ends_stream ? made.block_offsets : tools.block_offsets;
-    offsets.clear();
-    for (const std::uint8_t* end : tools.block_ends) {
-      offsets.push_back(static_cast<std::size_t>(end - chunk.data()));
-    }
+    offsets.resize(tools.block_ends.size());
+    std::transform(
+        tools.block_ends.begin(), tools.block_ends.end(), offsets.begin(),
+        [&](const std::uint8_t* end) { return static_cast<std::size_t>(end - chunk.data()); });
     if (ends_stream) {
       std::swap(made.codes, tools.codes);
       return;
     }
     // Every chunk but the stream's last is a whole number of blocks' bytes.
-    [[maybe_unused]] const bool ended =
+    [[maybe_unused]] const bool full =
         end_with_full_blocks(chunk, offsets, tools.codes, block_count::any);
-    LZW12_ASSERT(ended);
+    LZW12_ASSERT(full);
     pack(tools.codes, made);
   }
 

@@ -1,7 +1,10 @@
 #include "settings.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <string_view>
+#include <utility>
 
 namespace lzw12::z {
 
@@ -32,10 +35,7 @@ void read_long(std::string_view option, settings& set) {
   const std::string_view name = option.substr(0, equals);
   const std::string_view value =
       equals == std::string_view::npos ? std::string_view() : option.substr(equals + 1);
-  const struct {
-    std::string_view name;
-    bool* flag;
-  } flags[] = {
+  const std::array<std::pair<std::string_view, bool*>, 12> flags = {{
       {"--decompress", &set.decompress},
       {"--uncompress", &set.decompress},
       {"--stdout", &set.to_stdout},
@@ -48,12 +48,13 @@ void read_long(std::string_view option, settings& set) {
       {"--recursive", &set.recursive},
       {"--help", &set.help},
       {"--version", &set.version},
-  };
-  for (const auto& flag : flags) {
-    if (name == flag.name && equals == std::string_view::npos) {
-      *flag.flag = true;
-      return;
-    }
+  }};
+  const auto* const flag = std::find_if(flags.begin(), flags.end(), [&](const auto& each) {
+    return name == each.first && equals == std::string_view::npos;
+  });
+  if (flag != flags.end()) {
+    *flag->second = true;
+    return;
   }
   if (name == "--suffix" && !value.empty()) {
     set.suffix = value;
