@@ -72,6 +72,7 @@ class LikeGzip(unittest.TestCase):
         ("an existing output replaced with -f", ["-f", "a"], [], {"a.SUF": b"old"}, None),
         ("tested", ["-t", "a.SUF"], ["a"], {}, None),
         ("a cut stream fails the test", ["-t", "cut.SUF"], [], {"cut.SUF": "cut"}, None),
+        ("a damaged stream fails the test", ["-t", "bad.SUF"], [], {"bad.SUF": "damaged"}, None),
         ("recursive", ["-r", "sub"], [], {}, None),
         ("a directory without -r", ["sub"], [], {}, None),
         ("a missing input", ["missing", "a"], [], {}, None),
@@ -91,12 +92,16 @@ class LikeGzip(unittest.TestCase):
             subprocess.run(command + ["-k", name], cwd=root, check=True)
         for name, content in made.items():
             target = root / name.replace(".SUF", suffix)
-            if content == "cut":
+            if content in ("cut", "damaged"):
                 subprocess.run(command + ["-k", "a"], cwd=root, check=True)
                 whole = (root / ("a" + suffix)).read_bytes()
                 (root / ("a" + suffix)).unlink()
-                # Inside a code: a cut between two codes leaves a shorter stream, whole.
-                content = whole[: len(whole) * 2 // 3 // 3 * 3 + 1]
+                middle = len(whole) // 2 // 3 * 3
+                # Cut inside a code (a cut between two codes leaves a shorter stream, whole), or
+                # two 4095s in the middle: the second starts a block, where no code of 256 or
+                # more may (and gzip's check sum fails).
+                content = (whole[: middle + 1] if content == "cut" else
+                           whole[:middle] + b"\xff\xff\xff" + whole[middle + 3:])
             target.write_bytes(content)
             os.utime(target, (OLD_TIME, OLD_TIME))
         arguments = [argument.replace(".SUF", suffix) for argument in arguments]
@@ -124,7 +129,8 @@ class LikeGzip(unittest.TestCase):
                     our_mode, our_mtime, our_data = ours[1][name]
                     self.assertEqual(our_mode, mode, name)
                     self.assertEqual(our_mtime, mtime, name)
-                    if name.endswith(".SUF") and data != b"old" and "cut" not in name:
+                    broken = data == b"old" or name in ("cut.SUF", "bad.SUF")
+                    if name.endswith(".SUF") and not broken:
                         self.assertEqual(decoded("lzw12z", our_data), decoded("gzip", data), name)
                     elif not name.endswith((".SUF", ".zz")):
                         self.assertEqual(our_data, data, name)

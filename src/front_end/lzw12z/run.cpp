@@ -88,14 +88,17 @@ verdict code(const settings& set, const input_file& input, std::FILE* output) {
   return compress_in_chunks(input, output, nullptr, set.threads);
 }
 
-// "NAME:\t XX.X%": how much smaller the compressed side is than the plain one.
+// "NAME:\t XX.X% (IN -> OUT bytes)": how much smaller the compressed side is than the plain
+// one, and both sizes.
 void show_saving(const std::string& name, std::uint64_t in, std::uint64_t out, bool decompress,
                  const std::string& after) {
   const std::uint64_t plain = decompress ? out : in;
   const std::uint64_t packed = decompress ? in : out;
   const double saving =
       plain == 0 ? 0.0 : PERCENT * (1.0 - static_cast<double>(packed) / static_cast<double>(plain));
-  std::fprintf(stderr, "%s:\t%5.1f%%%s\n", name.c_str(), saving, after.c_str());
+  std::fprintf(stderr, "%s:\t%5.1f%% (%llu -> %llu bytes)%s\n", name.c_str(), saving,
+               static_cast<unsigned long long>(in), static_cast<unsigned long long>(out),
+               after.c_str());
 }
 
 // Whether the user answers yes to replacing `name`, asked on the terminal; no where there is
