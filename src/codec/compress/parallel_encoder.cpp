@@ -309,6 +309,7 @@ result parallel_encoder::compress(std::span<const std::byte> input, bool last,
   }
   state& s = *state_;
   try {
+    s.next_held.clear(); // none left by a call that failed
     const std::vector<chunk_span> chunks =
         s.chunks_of(std::span(octets(input), input.size()), last);
     // The pieces' memory is kept from call to call, as a file's batches come one by one.
