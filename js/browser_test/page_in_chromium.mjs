@@ -16,6 +16,7 @@ import { pathToFileURL } from 'node:url';
 import puppeteer from 'puppeteer-core';
 
 import * as lzw12 from '../lzw12.js';
+import { zerosStream } from '../test/support.mjs';
 
 const [pageDirectory, native, screenshots] = process.argv.slice(2);
 const CHROMIUM = '/usr/bin/chromium';
@@ -144,14 +145,7 @@ try {
   // A long run: 1 GiB of zeros from a stream of under a megabyte. While it works the file
   // cannot be changed, the output shows as it grows, and Cancel stops it.
   const zeros = join(work, 'zeros.lzw');
-  const compressor = new lzw12.Compressor();
-  const zeroChunk = new Uint8Array(16 * 1024 * 1024);
-  const zeroStream = [];
-  for (let round = 0; round < 64; round += 1) {
-    zeroStream.push(compressor.compress(zeroChunk));
-  }
-  zeroStream.push(compressor.finish());
-  writeFileSync(zeros, Buffer.concat(zeroStream));
+  writeFileSync(zeros, zerosStream(1024));
   await (await page.$('#file')).uploadFile(zeros);
   await page.waitForSelector('#decompress:not([disabled])', { timeout: TIME_LIMIT_MS });
   await page.click('#decompress');

@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import * as lzw12 from '../lzw12.js';
+import { zerosStream } from './support.mjs';
 
 const TOTAL = 200 * 1000 * 1000;
 const CHUNK = 256 * 1024;
@@ -96,14 +97,7 @@ test('objects that finish, fail or are never used give their memory back without
 
 test('one written chunk that decodes to a gigabyte is read in pieces, in flat memory', async () => {
   // 1 GiB of zeros compresses to under a megabyte: written below as a single chunk.
-  const zeros = new Uint8Array(16 * MIB);
-  const compressor = new lzw12.Compressor();
-  const parts = [];
-  for (let round = 0; round < 64; round += 1) {
-    parts.push(compressor.compress(zeros));
-  }
-  parts.push(compressor.finish());
-  const packed = new Uint8Array(Buffer.concat(parts));
+  const packed = zerosStream(1024);
   const started = process.memoryUsage().rss;
   const source = new ReadableStream({
     start(controller) {

@@ -7,7 +7,7 @@ import { pipeline } from 'node:stream/promises';
 import { test } from 'node:test';
 
 import * as lzw12 from '../lzw12.node.js';
-import { caught, chunksOf, join, text } from './support.mjs';
+import { caught, chunksOf, join, text, zerosStream } from './support.mjs';
 
 const MIB = 1024 * 1024;
 
@@ -59,14 +59,7 @@ test('a fault fails the pipeline with Lzw12Error after the bytes before it', asy
 });
 
 test('one chunk that decodes to a gigabyte goes through in flat memory', async () => {
-  const zeros = new Uint8Array(16 * MIB);
-  const compressor = new lzw12.Compressor();
-  const parts = [];
-  for (let round = 0; round < 64; round += 1) {
-    parts.push(compressor.compress(zeros));
-  }
-  parts.push(compressor.finish());
-  const packed = Buffer.concat(parts);
+  const packed = zerosStream(1024);
   const started = process.memoryUsage().rss;
   let total = 0;
   // A consumer that takes its time, as a file or a socket does, so that the pieces wait.

@@ -4,7 +4,7 @@ import { readdirSync, readFileSync } from 'node:fs';
 import { join as joinPath } from 'node:path';
 import assert from 'node:assert/strict';
 
-import { Lzw12Error } from '../lzw12.js';
+import { Compressor, Lzw12Error } from '../lzw12.js';
 
 export const SAMPLES = process.env.LZW12_SAMPLES ?? '';
 
@@ -84,4 +84,17 @@ export function caught(call) {
     return error;
   }
   return assert.fail('no Lzw12Error');
+}
+
+// The stream of `mebibytes` MiB of zero bytes, made a Compressor call at a time: under a
+// megabyte for a gigabyte, a stream that expands a thousandfold.
+export function zerosStream(mebibytes) {
+  const chunk = new Uint8Array(16 * 1024 * 1024);
+  const compressor = new Compressor();
+  const parts = [];
+  for (let made = 0; made < mebibytes; made += 16) {
+    parts.push(compressor.compress(made + 16 <= mebibytes ? chunk : chunk.subarray(0, (mebibytes - made) << 20)));
+  }
+  parts.push(compressor.finish());
+  return join(parts);
 }

@@ -64,6 +64,12 @@ struct decoded_parts {
   }
 };
 
+// The cuts for `threads`: a part a thread, each of LEAST_PART_BYTES at least; two cuts (the
+// stream's ends) where it is one part.
+std::vector<std::size_t> cuts_for(std::span<const std::byte> input, unsigned threads) {
+  return cuts_of(input, std::clamp<std::size_t>(input.size() / LEAST_PART_BYTES, 1, threads));
+}
+
 unsigned threads_for(unsigned asked) {
   return asked != 0 ? asked : std::max(1U, std::thread::hardware_concurrency());
 }
@@ -95,9 +101,7 @@ bool decode_parts(std::span<const std::byte> input, std::span<const std::size_t>
 result decompress_parallel(std::span<const std::byte> input, std::vector<std::byte>& output,
                            unsigned threads) {
   threads = threads_for(threads);
-  const std::size_t parts_wanted =
-      std::clamp<std::size_t>(input.size() / LEAST_PART_BYTES, 1, threads);
-  const std::vector<std::size_t> cuts = cuts_of(input, parts_wanted);
+  const std::vector<std::size_t> cuts = cuts_for(input, threads);
   if (cuts.size() == 2) {
     return decompress(input, output);
   }
@@ -118,9 +122,7 @@ result decompress_parallel(std::span<const std::byte> input, std::vector<std::by
 step decompress_parallel_buffer(std::span<const std::byte> input, std::span<std::byte> output,
                                 unsigned threads) {
   threads = threads_for(threads);
-  const std::size_t parts_wanted =
-      std::clamp<std::size_t>(input.size() / LEAST_PART_BYTES, 1, threads);
-  const std::vector<std::size_t> cuts = cuts_of(input, parts_wanted);
+  const std::vector<std::size_t> cuts = cuts_for(input, threads);
   if (cuts.size() == 2) {
     return decompress_buffer(input, output);
   }
