@@ -12,6 +12,11 @@
 
 namespace lzw12 {
 
+// The threads a call asks for: `asked`, or one per processor for 0.
+inline unsigned threads_for(unsigned asked) {
+  return asked != 0 ? asked : std::max(1U, std::thread::hardware_concurrency());
+}
+
 // Runs `job(worker, item)` for each item below `items`, on up to `threads` workers numbered
 // from 0 (this thread), each taking the next item as it finishes one. Where threads cannot be
 // started, fewer do the work. False where a job ran out of memory; the items left are dropped.

@@ -19,7 +19,6 @@
 #include <new>
 #include <numeric>
 #include <span>
-#include <thread>
 #include <vector>
 
 #include "checks.h"
@@ -35,13 +34,6 @@
 namespace lzw12 {
 
 namespace {
-
-unsigned threads_for(unsigned asked) {
-  if (asked != 0) {
-    return asked;
-  }
-  return std::max(1U, std::thread::hardware_concurrency());
-}
 
 // A whole number of blocks' bytes, so that every chunk can end with full blocks.
 std::size_t chunk_size_for(std::size_t asked) {

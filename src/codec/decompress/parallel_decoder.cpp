@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <new>
 #include <span>
-#include <thread>
 #include <vector>
 
 #include "lzw12/lzw12.hpp"
@@ -68,10 +67,6 @@ struct decoded_parts {
 // stream's ends) where it is one part.
 std::vector<std::size_t> cuts_for(std::span<const std::byte> input, unsigned threads) {
   return cuts_of(input, std::clamp<std::size_t>(input.size() / LEAST_PART_BYTES, 1, threads));
-}
-
-unsigned threads_for(unsigned asked) {
-  return asked != 0 ? asked : std::max(1U, std::thread::hardware_concurrency());
 }
 
 // `input` cut at `cuts` and decoded into `parts`; false where memory ran out.
