@@ -1,6 +1,9 @@
 #include "files.h"
 
+#include <string>
 #include <utility>
+
+#include "run_settings.h"
 
 namespace lzw12 {
 
@@ -26,6 +29,11 @@ input_file& input_file::operator=(input_file&& other) noexcept {
     status_ = other.status_;
   }
   return *this;
+}
+
+input_file open_input(const std::string& name) {
+  return input_file(name == STANDARD_STREAM_NAME ? platform::duplicate(platform::STANDARD_INPUT)
+                                                 : platform::open_for_reading(name.c_str()));
 }
 
 } // namespace lzw12

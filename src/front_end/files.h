@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform.h"
 
@@ -41,5 +42,9 @@ private:
   int descriptor_ = -1;
   std::optional<platform::file_status> status_;
 };
+
+// The input `name` leads to, opened for reading: `-` is standard input, through a descriptor
+// of its own. Not open (with the reason in errno) where it cannot be opened.
+input_file open_input(const std::string& name);
 
 } // namespace lzw12

@@ -156,11 +156,6 @@ bool names_closed_stream(const std::string& name, int dash_stream,
                                       : platform::reaches_closed_stream(name.c_str(), closed);
 }
 
-input_file open_input(const std::string& name) {
-  return input_file(name == STANDARD_STREAM_NAME ? platform::duplicate(platform::STANDARD_INPUT)
-                                                 : platform::open_for_reading(name.c_str()));
-}
-
 // Runs the operation from `input` into the opened output and closes its stream; a write that
 // only fails as the stream is closed fails the operation too.
 verdict run_operation(const run_settings& settings, const input_file& input, output_file& output,

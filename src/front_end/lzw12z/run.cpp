@@ -13,8 +13,10 @@
 #include "../file_codec.h"
 #include "../files.h"
 #include "../interruption.h"
+#include "../messages.h"
 #include "../output_file.h"
 #include "../platform.h"
+#include "../run_settings.h"
 #include "lzw12/lzw12.h"
 #include "settings.h"
 
@@ -117,8 +119,13 @@ bool answers_yes(const std::string& name) {
   return answer == 'y' || answer == 'Y';
 }
 
-// One input, already open, through the codec into the output `output_name` ("-" for
-// standard output); false after an error, which it has said. `written` is the output's size.
+// How an output is named in messages.
+std::string shown_output(const std::string& output_name) {
+  return output_name == STANDARD_STREAM_NAME ? messages::STANDARD_OUTPUT_NAME : output_name;
+}
+
+// One input, already open, through the codec into the output `output_name` (STANDARD_STREAM_NAME
+// for standard output); false after an error, which it has said. `written` is the output's size.
 bool run_one(run_state& state, const std::string& name, const input_file& input,
              const std::string& output_name, std::uint64_t& written) {
   const settings& set = state.set;
@@ -132,15 +139,15 @@ bool run_one(run_state& state, const std::string& name, const input_file& input,
     }
   }
   if (opened.outcome != output_opening::opened) {
-    state.error(output_name == "-" ? "standard output" : output_name,
-                opened.outcome == output_opening::is_input ? "is the input file"
-                                                           : std::strerror(opened.error));
+    state.error(shown_output(output_name), opened.outcome == output_opening::is_input
+                                               ? "is the input file"
+                                               : std::strerror(opened.error));
     return false;
   }
   output_file& output = opened.file;
   if (!set.decompress && !set.force && output.is_terminal()) {
     output.take_back();
-    state.error("standard output",
+    state.error(messages::STANDARD_OUTPUT_NAME,
                 "compressed data not written to a terminal (use -f to force compression)");
     return false;
   }
@@ -149,7 +156,7 @@ bool run_one(run_state& state, const std::string& name, const input_file& input,
     why = {verdict::side::output, errno, nullptr};
   }
   written = output.written();
-  if (why.succeeded() && output_name != "-") {
+  if (why.succeeded() && output_name != STANDARD_STREAM_NAME) {
     platform::copy_attributes(output.descriptor(), input.descriptor());
   }
   if (why.succeeded() && !output.keep()) {
@@ -158,16 +165,10 @@ bool run_one(run_state& state, const std::string& name, const input_file& input,
   output.take_back();
   if (!why.succeeded()) {
     const bool output_side = why.where == verdict::side::output;
-    state.error(output_side ? (output_name == "-" ? "standard output" : output_name) : name,
-                reason_of(why));
+    state.error(output_side ? shown_output(output_name) : name, reason_of(why));
     return false;
   }
   return true;
-}
-
-input_file open_input(const std::string& name) {
-  return input_file(name == "-" ? platform::duplicate(platform::STANDARD_INPUT)
-                                : platform::open_for_reading(name.c_str()));
 }
 
 // Decodes `name` and checks it, writing nothing.
@@ -199,7 +200,7 @@ void process_file(run_state& state, const std::string& name) {
     state.warning(name, "is not a directory or a regular file -- ignored");
     return;
   }
-  std::string output_name = "-";
+  std::string output_name = STANDARD_STREAM_NAME;
   if (!set.to_stdout && !set.test) {
     if (set.decompress) {
       if (!ends_with(name, set.suffix)) {
@@ -245,13 +246,13 @@ void process_file(run_state& state, const std::string& name) {
 }
 
 void process(run_state& state, const std::string& name) {
-  if (name == "-") {
+  if (name == STANDARD_STREAM_NAME) {
     const input_file input = open_input(name);
     std::uint64_t written = 0;
     if (state.set.test) {
       test_one(state, "standard input", input);
     } else {
-      run_one(state, "standard input", input, "-", written);
+      run_one(state, "standard input", input, STANDARD_STREAM_NAME, written);
     }
     return;
   }
@@ -260,16 +261,14 @@ void process(run_state& state, const std::string& name) {
       state.warning(name, "is a directory -- ignored");
       return;
     }
-    const std::optional<std::vector<std::string>> entries =
-        platform::directory_entries(name.c_str());
-    if (!entries) {
+    std::optional<std::vector<std::string>> names = platform::directory_entries(name.c_str());
+    if (!names) {
       state.error(name, std::strerror(errno));
       return;
     }
-    std::vector<std::string> names = *entries;
-    std::sort(names.begin(), names.end());
+    std::sort(names->begin(), names->end());
     const bool separated = std::strchr(platform::PATH_SEPARATORS, name.back()) != nullptr;
-    for (const std::string& entry : names) {
+    for (const std::string& entry : *names) {
       std::string path = name;
       if (!separated) {
         path += '/';
@@ -300,7 +299,7 @@ int run(const std::vector<std::string>& arguments) {
     return std::fflush(stdout) == 0 ? EXIT_OK : EXIT_ERROR;
   }
   if (set.files.empty()) {
-    set.files.emplace_back("-");
+    set.files.emplace_back(STANDARD_STREAM_NAME);
   }
   run_state state{set};
   for (const std::string& name : set.files) {
