@@ -4,7 +4,8 @@
 // is decompressed back, also from a name without an extension; a damaged stream shows where
 // the damage is and offers what the command salvages, a file that is no stream offers nothing;
 // a long run locks the file, shows its output as it grows, and is cancelled; a dropped file is
-// the one file named. A screenshot of each outcome goes into SCREENSHOT_DIRECTORY.
+// the one file named; the focus ring stands out in either colour scheme, and on a phone every
+// control is large enough to touch and a fault's salvage comes into sight. A screenshot of each outcome goes into SCREENSHOT_DIRECTORY.
 // Usage: node page_in_chromium.mjs PAGE_DIRECTORY NATIVE_PROGRAM SCREENSHOT_DIRECTORY
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -21,6 +22,19 @@ import { zerosStream } from '../test/support.mjs';
 const [pageDirectory, native, screenshots] = process.argv.slice(2);
 const CHROMIUM = '/usr/bin/chromium';
 const TIME_LIMIT_MS = 60000;
+
+// WCAG's contrast ratio of two computed colours, `rgb(r, g, b)`.
+function contrast(first, second) {
+  const luminance = (color) => {
+    const [r, g, b] = color.match(/[\d.]+/g).slice(0, 3).map((channel) => {
+      const c = Number(channel) / 255;
+      return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const [dark, light] = [luminance(first), luminance(second)].sort((a, b) => a - b);
+  return (light + 0.05) / (dark + 0.05);
+}
 
 const work = mkdtempSync(join(tmpdir(), 'lzw12-page-'));
 const downloads = join(work, 'downloads');
@@ -132,6 +146,7 @@ try {
   assert.equal(command.status, 1);
   assert.deepEqual(salvaged.bytes, command.bytes, 'the salvage is the command\'s');
   assert.ok(salvaged.bytes.length > 0);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'partial', 'the salvage has focus');
 
   // A file that is no stream at all: its reason, and nothing to download.
   await (await page.$('#file')).uploadFile(plain);
@@ -141,6 +156,7 @@ try {
   assert.match(await page.$eval('#reason', (element) => element.textContent),
     /notes\.txt: not a stream of 12-bit LZW codes.*, at byte 0 of .*; 0 bytes were decoded/);
   assert.ok(await page.$eval('#partial', (element) => element.hidden), 'no salvage of nothing');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'fault', 'the reason has focus');
 
   // A long run: 1 GiB of zeros from a stream of under a megabyte. While it works the file
   // cannot be changed, the output shows as it grows, and Cancel stops it.
@@ -167,7 +183,52 @@ try {
   assert.deepEqual(await page.$eval('#file', (element) => [element.files.length, element.files[0].name]),
     [1, 'dropped.txt']);
   assert.match(await page.$eval('#chosen', (element) => element.textContent), /^dropped\.txt, 3 bytes/);
+
+  // The focus ring, reached by keyboard, stands 3:1 apart from the page in either scheme.
+  for (const scheme of ['light', 'dark']) {
+    await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+    await page.focus('#file');
+    await page.keyboard.press('Tab');
+    const ring = await page.evaluate(() => {
+      const focused = document.activeElement;
+      return {
+        id: focused.id,
+        visible: focused.matches(':focus-visible'),
+        style: getComputedStyle(focused).outlineStyle,
+        color: getComputedStyle(focused).outlineColor,
+        page: getComputedStyle(document.body).backgroundColor,
+      };
+    });
+    assert.ok(ring.visible && ring.style === 'solid', `${scheme}: ${JSON.stringify(ring)}`);
+    assert.ok(contrast(ring.color, ring.page) >= 3, `${scheme}: ${JSON.stringify(ring)}`);
+  }
+  await page.emulateMediaFeatures([]);
   assert.deepEqual(errors, [], 'no error in the page');
+
+  // On a phone every control is a target of 24 px at least, and after a fault the salvage,
+  // below the fold otherwise, is focused and in sight.
+  const phone = await browser.newPage();
+  await phone.setViewport({ width: 360, height: 640, isMobile: true, hasTouch: true, deviceScaleFactor: 2 });
+  await phone.goto(pathToFileURL(join(pageDirectory, 'index.html')).href);
+  const small = await phone.$$eval('input, button, #save-to-disk', (elements) => elements
+    .filter((element) => element.checkVisibility())
+    .map((element) => [element.id, element.getBoundingClientRect()])
+    .filter(([, box]) => box.width < 24 || box.height < 24)
+    .map(([id, box]) => `${id} ${box.width}x${box.height}`));
+  assert.deepEqual(small, [], 'targets under 24 px on a phone');
+  if (await phone.$eval('#saving', (element) => !element.hidden)) {
+    await phone.click('#save-to-disk');
+  }
+  await (await phone.$('#file')).uploadFile(damaged);
+  await phone.waitForSelector('#decompress:not([disabled])', { timeout: TIME_LIMIT_MS });
+  await phone.click('#decompress');
+  await phone.waitForSelector('#partial:not([hidden])', { timeout: TIME_LIMIT_MS });
+  const salvage = await phone.evaluate(() => {
+    const box = document.activeElement.getBoundingClientRect();
+    return { id: document.activeElement.id, inSight: box.top >= 0 && box.bottom <= window.innerHeight };
+  });
+  assert.deepEqual(salvage, { id: 'partial', inSight: true }, 'the salvage on a phone');
+  await phone.screenshot({ path: join(screenshots, 'phone-fault.png') });
   console.log(`page in ${await browser.version()}: ${compressed.bytes.length}-byte stream, ` +
               `${restored.bytes.length} bytes back, ${salvaged.bytes.length} salvaged`);
 } catch (error) {

@@ -221,6 +221,9 @@ function runPage() {
         `Download the ${describeSize(data.partial.size)} decoded before the fault`,
       );
     }
+    // Focus brings the outcome into sight, below the fold on a phone: the salvage where there
+    // is one, otherwise the reason.
+    (partial.hidden ? element('fault') : partial).focus();
   };
 
   const run = async (compressing) => {
