@@ -8,7 +8,6 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -30,9 +29,6 @@ constexpr std::size_t DECOMPRESSED_ROOM = PIPE_BYTES;
 constexpr std::uint64_t BYTES_PER_KILOBYTE = 1024;
 // 682 codes of 12 bits are 8,184 bits: about one kilobyte of compressed input.
 constexpr std::uint64_t CODES_PER_KILOBYTE = 682;
-
-// The most chunks read at a time with --threads: 256 MiB, however many threads are asked for.
-constexpr std::size_t MOST_BATCH_CHUNKS = 64;
 
 // A large output is set writing to the disk as it grows, so that the flush that keeps it waits
 // only for the last of it.
@@ -224,84 +220,42 @@ std::size_t read_batch(const input_file& input, std::span<std::byte> batch, bool
   return filled;
 }
 
-// One batch of chunks: the input read, and the stream it compresses to. The input's memory is
-// written by each read before it is read, so it is never zeroed.
-struct chunk_batch {
-  std::unique_ptr<std::byte[]> input;
-  std::size_t filled = 0;
-  bool ended = false;
-  std::vector<std::byte> packed;
-};
-
 } // namespace
 
-// The parallel encoder over batches of a chunk per thread, at most MOST_BATCH_CHUNKS, in two
-// buffers: while one batch is compressed, the stream of the one before is written and the
-// next one is read. (More chunks a thread, which wait less for a batch's slowest chunk, gained
-// 3% for twice the memory.)
+// The parallel encoder given a chunk at a time. It keeps a copy of each chunk still on its way
+// and hands back the stream as its workers finish the pieces, in order, so that this thread
+// reads and writes while they work, and works a chunk itself only while it waits for them.
 //
-//   read batch 0 | read 1, compress 0 | write 0, read 2, compress 1 | write 1, ...
+//   read chunk n | compress: queue n, join those done | write what came | read chunk n + 1 ...
 verdict compress_in_chunks(const input_file& input, std::FILE* output, std::FILE* progress,
                            unsigned threads) {
   file_work work(input, output, progress, "compressed");
   parallel_encoder packer(threads, 0, true); // joinable: `cat a.lzw b.lzw` decodes to both
-  const std::size_t batch_bytes =
-      packer.chunk_bytes() * std::min<std::size_t>(packer.threads(), MOST_BATCH_CHUNKS);
-  std::array<chunk_batch, 2> batches;
-  for (chunk_batch& batch : batches) {
-    batch.input = std::make_unique_for_overwrite<std::byte[]>(batch_bytes);
-    batch.packed.reserve(max_compressed_size(batch_bytes));
-  }
+  const std::size_t chunk = packer.chunk_bytes();
+  const auto room = std::make_unique_for_overwrite<std::byte[]>(chunk);
+  std::vector<std::byte> packed;
   std::uint64_t taken = 0;
-  chunk_batch* current = batches.data();
-  chunk_batch* other = batches.data() + 1;
-  current->filled =
-      read_batch(input, std::span(current->input.get(), batch_bytes), current->ended, work.fault);
-  bool other_unwritten = false; // `other` holds a stream not yet written
-  const auto write_out = [&](const chunk_batch& batch) {
-    if (store(batch.packed, batch.packed.size(), output, work.fault)) {
-      platform::start_writing_to_disk(fileno(output));
-      taken += batch.filled;
-      work.meter.show_up_to(taken / BYTES_PER_KILOBYTE);
-    }
-  };
-  while (work.fault.succeeded()) {
-    result outcome = result::ok;
-    current->packed.clear();
-    const auto compress_batch = [&packer, &outcome, current] {
-      outcome = packer.compress(std::span(current->input.get(), current->filled), current->ended,
-                                current->packed);
-    };
-    // On one thread the batch is compressed before the next is read: no thread is started.
-    std::thread compressing;
-    if (packer.threads() > 1) {
-      compressing = std::thread(compress_batch);
-    } else {
-      compress_batch();
-    }
-    if (std::exchange(other_unwritten, false)) {
-      write_out(*other);
-    }
-    if (!current->ended && work.fault.succeeded()) {
-      other->ended = false;
-      other->filled =
-          read_batch(input, std::span(other->input.get(), batch_bytes), other->ended, work.fault);
-    }
-    if (compressing.joinable()) {
-      compressing.join();
-    }
-    if (outcome != result::ok) {
-      work.fault = {verdict::side::output, ENOMEM, nullptr};
-    }
+  std::uint64_t unstarted = 0;
+  for (bool ended = false; !ended;) {
+    const std::size_t filled = read_batch(input, std::span(room.get(), chunk), ended, work.fault);
     if (!work.fault.succeeded()) {
-      break; // a failed read or write: the output is taken back, so nothing more is made
+      break; // a failed read: the output is taken back, so nothing more is made
     }
-    if (current->ended) {
-      write_out(*current);
+    packed.clear();
+    if (packer.compress(std::span(room.get(), filled), ended, packed) != result::ok) {
+      work.fault = {verdict::side::output, ENOMEM, nullptr};
       break;
     }
-    std::swap(current, other);
-    other_unwritten = true;
+    if (!store(packed, packed.size(), output, work.fault)) {
+      break;
+    }
+    taken += filled;
+    unstarted += packed.size();
+    if (unstarted >= WRITING_STARTED_EVERY) {
+      platform::start_writing_to_disk(fileno(output));
+      unstarted = 0;
+    }
+    work.meter.show_up_to(taken / BYTES_PER_KILOBYTE);
   }
   if (work.fault.where != verdict::side::output) {
     flush(output, work.fault);

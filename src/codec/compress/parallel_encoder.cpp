@@ -1,24 +1,36 @@
-// The parallel encoder: a call's chunks compressed on worker threads, each worker with an
+// The parallel encoder: the stream's chunks compressed by a line of workers, each with an
 // encoder of its own kept from chunk to chunk, every chunk but the stream's last ended with
-// full blocks, and the pieces joined in order.
+// full blocks, and the pieces joined in order as they come out.
 //
 //   input  | chunk 0 | chunk 1 | chunk 2 |  ...  | last, any size |
 //              │ worker    │         │               │
 //   pieces [ K0 blocks ][ K1 blocks ][ K2 blocks ] ... [ greedy end ]
 //
+// The caller's thread queues chunks and joins finished pieces onto the output, in the
+// stream's order; the workers, started with the stream's first chunk and kept until the
+// encoder goes, take the queued chunks in turn, so that none waits for a slow one. A chunk
+// still on its way when a call returns is a copy, joined by a later call; at most two chunks
+// a thread are on their way. With one thread the caller's does it all, starting none.
+//
+//   caller   queue 0 1 2 .. 15 | join 0, queue 16 | join 1, queue 17 | ...
+//   workers  [0]  [1]  [2] ...   each takes the next queued chunk as it finishes one
+//
 // A full block is an odd number of codes, so a piece after an odd number of blocks begins on
 // a half byte: it is packed from a byte boundary and shifted by four bits as it is joined. The
 // stream's last chunk ends otherwise than the others, so a call's last chunk waits for the next
 // call, which tells whether the stream ends with it. A joinable stream ends at a split point,
-// an even number of codes in all, which its last piece settles once the pieces before it are
-// made.
+// an even number of codes in all, which its last piece settles as it is joined.
 #include <algorithm>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <new>
-#include <numeric>
 #include <span>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "checks.h"
@@ -74,11 +86,6 @@ struct piece {
   byte_room room;
   std::size_t size = 0;
   bool odd = false; // an odd number of codes: the last byte's top four bits are padding
-  // Where it joins the stream: shifted by four bits after `carry`, the stream's half byte
-  // before it, and `whole` bytes of it written now.
-  bool shifted = false;
-  std::uint8_t carry = 0;
-  std::size_t whole = 0;
 };
 
 // A worker's tools, kept from chunk to chunk so that no chunk pays for a fresh encoder.
@@ -89,9 +96,41 @@ struct worker {
   std::vector<std::size_t> block_offsets;
 };
 
+// A chunk on its way through the line, and the piece it becomes. `chunk` is the caller's
+// memory where the job is joined within the call that queued it, and `copy` otherwise.
+struct job {
+  std::vector<std::uint8_t> copy;
+  chunk_span chunk;
+  bool ends_stream = false;
+  bool done = false; // under the line's lock
+  bool failed = false; // memory ran out
+  piece made;
+};
+
+// Chunks on their way a thread, beyond the one it works: enough that a worker seldom finds
+// the queue empty while the caller reads, few enough to bound the memory they hold.
+constexpr std::size_t QUEUED_PER_THREAD = 2;
+
 } // namespace
 
 struct parallel_encoder::state {
+  state() = default;
+  state(const state&) = delete;
+  state& operator=(const state&) = delete;
+  state(state&&) = delete;
+  state& operator=(state&&) = delete;
+  ~state() {
+    {
+      const std::lock_guard guard(lock);
+      stopping = true;
+      queued.clear();
+    }
+    work_queued.notify_all();
+    for (std::thread& helper : helpers) {
+      helper.join();
+    }
+  }
+
   // The greedy codes of `chunk`, as the encoder matches them, ended with full blocks unless the
   // chunk ends the stream, and packed into `made`; a joinable stream's last codes are kept in
   // `made` for end_joinable().
@@ -158,80 +197,201 @@ struct parallel_encoder::state {
     made.odd = codes.size() % 2 == 1;
   }
 
-  // Plans where each piece goes: after the half byte held where the stream so far has an odd
-  // number of codes, shifted by four bits, and holding the stream's last half byte back where
-  // it leaves one. Reads the pieces' bytes as they were made.
-  void plan_joins(std::span<piece> pieces) {
-    for (piece& made : pieces) {
-      const std::span<const std::uint8_t> bytes = made.room.first(made.size);
-      made.shifted = holding_half;
-      made.carry = half;
-      made.whole = made.size;
-      if (made.shifted) {
-        // After an odd piece the stream ends on a byte: what is left is the piece's padding.
-        holding_half = !made.odd;
-        if (!bytes.empty()) {
-          half = static_cast<std::uint8_t>(bytes.back() >> 4U);
-        }
-      } else if (made.odd) {
-        half = bytes.back();
-        holding_half = true;
-        --made.whole;
+  // Appends a piece to the stream: after the half byte held where the stream so far has an
+  // odd number of codes, shifted by four bits, and holding the stream's last half byte back
+  // where it leaves one. The piece's room is shifted where it lies.
+  void append(piece& made, std::vector<std::byte>& output) {
+    const std::span<std::uint8_t> bytes = made.room.first(made.size);
+    if (bytes.empty()) {
+      return;
+    }
+    std::size_t whole = bytes.size();
+    if (holding_half) {
+      const auto last_half = static_cast<std::uint8_t>(bytes.back() >> 4U);
+      shift(bytes, half);
+      // After an odd piece the stream ends on a byte: what is left is the piece's padding.
+      holding_half = !made.odd;
+      half = last_half;
+    } else if (made.odd) {
+      --whole;
+      holding_half = true;
+      half = bytes.back();
+    }
+    const std::span<const std::byte> written = std::as_bytes(bytes.first(whole));
+    output.insert(output.end(), written.begin(), written.end());
+  }
+
+  // Moves `bytes` four bits on, `low` coming in as the first byte's low four bits: each byte
+  // lands on two, its low four bits on top of the byte before. Eight bytes at a time, each
+  // word's top four bits carried into the next.
+  //
+  //   bytes   [ b0 ][ b1 ] ...        word = b0..b7 little-endian
+  //   shifted [ b0.lo|low ][ b1.lo|b0.hi ] ...   = word << 4 | carry
+  static void shift(std::span<std::uint8_t> bytes, std::uint8_t low) {
+    constexpr std::size_t WORD = sizeof(std::uint64_t);
+    constexpr unsigned TOP_SHIFT = 64 - 4;
+    std::uint64_t carry = low;
+    std::size_t at = 0;
+    for (; at + WORD <= bytes.size(); at += WORD) {
+      const std::uint64_t word = load_little_endian(bytes.data() + at);
+      store_little_endian(bytes.data() + at, (word << 4U) | carry);
+      carry = word >> TOP_SHIFT;
+    }
+    for (; at < bytes.size(); ++at) {
+      const std::uint8_t value = bytes[at];
+      bytes[at] = static_cast<std::uint8_t>((value << 4U) | carry);
+      carry = value >> 4U;
+    }
+  }
+
+  // Makes a job's piece; memory running out fails the job, not the thread.
+  void run(worker& tools, job& work) const {
+    try {
+      make_piece(tools, work.chunk, work.ends_stream, work.made);
+    } catch (const std::bad_alloc&) {
+      work.failed = true;
+    }
+  }
+
+  // A helper's life: the next queued job, until the encoder goes.
+  void serve(worker& tools) {
+    std::unique_lock guard(lock);
+    for (;;) {
+      work_queued.wait(guard, [&] { return stopping || !queued.empty(); });
+      if (stopping) {
+        return;
       }
+      job& work = *queued.front();
+      queued.pop_front();
+      ++working;
+      guard.unlock();
+      run(tools, work);
+      guard.lock();
+      work.done = true;
+      --working;
+      job_done.notify_all();
     }
   }
 
-  // Shifts a piece that begins on a half byte where it lies: each byte lands on two, its low
-  // four bits on top of the byte before.
-  static void shift(piece& made) {
-    std::uint8_t low = made.carry;
-    for (std::uint8_t& value : made.room.first(made.size)) {
-      const auto high = static_cast<std::uint8_t>(value >> 4U);
-      value = static_cast<std::uint8_t>(low | (value << 4U));
-      low = high;
-    }
-  }
-
-  // Runs `job(tools, i)` for i below `count` on the workers, each with tools of its own.
-  template <typename Job> bool on_workers(std::size_t count, Job job) {
-    const std::size_t used = std::min<std::size_t>(threads, count);
-    while (workers.size() < used) {
+  // A helper for each thread asked for, started once, the caller's thread being left to read,
+  // queue and join; where threads cannot be started fewer do the work, and with none the
+  // caller does it all.
+  void start_helpers() {
+    started = true;
+    while (workers.size() < threads) {
       workers.emplace_back(std::make_unique<worker>());
     }
-    return on_worker_threads(static_cast<unsigned>(used), count,
-                             [&](std::size_t at, std::size_t i) { job(*workers[at], i); });
+    try {
+      helpers.reserve(threads);
+      for (const std::unique_ptr<worker>& tools : workers) {
+        helpers.emplace_back([this, &tools = *tools] { serve(tools); });
+      }
+    } catch (const std::system_error&) {
+      // Fewer threads than asked.
+    }
   }
 
-  // The stream of `chunks` onto `output`, the last of them ending it where `last` says so;
-  // false where memory ran out.
-  bool compress_chunks(std::span<const chunk_span> chunks, bool last, std::span<piece> pieces,
-                       std::vector<std::byte>& output) {
-    const std::size_t count = chunks.size();
-    const bool made = on_workers(count, [&](worker& tools, std::size_t i) {
-      make_piece(tools, chunks[i], last && i == count - 1, pieces[i]);
-    });
-    if (!made) {
+  // Waits until a helper has done `work`.
+  void wait_for(const job& work) {
+    std::unique_lock guard(lock);
+    job_done.wait(guard, [&] { return work.done; });
+  }
+
+  // Queues a job, or works it here where no helper runs.
+  void queue(job& work) {
+    if (helpers.empty()) {
+      run(*workers.front(), work);
+      work.done = true;
+      return;
+    }
+    {
+      const std::lock_guard guard(lock);
+      queued.push_back(&work);
+    }
+    work_queued.notify_one();
+  }
+
+  [[nodiscard]] bool front_done() {
+    const std::lock_guard guard(lock);
+    return line.front()->done;
+  }
+
+  // The line's first job, once done, joined onto `output`; false where memory ran out.
+  bool join_front(std::vector<std::byte>& output) {
+    wait_for(*line.front());
+    job& work = *line.front();
+    if (work.failed) {
       return false;
     }
-    if (last && joinable) {
-      plan_joins(pieces.first(count - 1));
-      end_joinable(chunks.back(), pieces.back());
-      plan_joins(pieces.last(1));
-    } else {
-      plan_joins(pieces);
+    if (work.ends_stream && joinable) {
+      end_joinable(work.chunk, work.made);
     }
-    on_workers(count, [&](worker&, std::size_t i) {
-      if (pieces[i].shifted) {
-        shift(pieces[i]);
+    append(work.made, output);
+    spare.push_back(std::move(line.front()));
+    line.pop_front();
+    return true;
+  }
+
+  // A job for `chunk`, its memory kept from an earlier one where there is one.
+  job& take_job() {
+    if (spare.empty()) {
+      line.push_back(std::make_unique<job>());
+    } else {
+      line.push_back(std::move(spare.back()));
+      spare.pop_back();
+    }
+    job& work = *line.back();
+    work.done = false;
+    work.failed = false;
+    return work;
+  }
+
+  // No job left in a helper's hands or queued: the line emptied, its jobs kept for their memory.
+  void drain() {
+    std::unique_lock guard(lock);
+    queued.clear();
+    job_done.wait(guard, [&] { return working == 0; });
+    while (!line.empty()) {
+      spare.push_back(std::move(line.front()));
+      line.pop_front();
+    }
+  }
+
+  // The stream of `chunks` queued, the last of them ending it where `last` says so, and the
+  // pieces that are done joined onto `output`, all of them where `last`; false where memory
+  // ran out. A chunk joined by a later call is copied, as the caller's memory goes.
+  bool compress_chunks(std::span<const chunk_span> chunks, bool last,
+                       std::vector<std::byte>& output) {
+    if (!started && threads > 1) {
+      start_helpers();
+    }
+    if (workers.empty()) {
+      workers.emplace_back(std::make_unique<worker>());
+    }
+    const std::size_t most_on_the_way = helpers.empty() ? 0 : QUEUED_PER_THREAD * threads;
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+      job& work = take_job();
+      work.ends_stream = last && i == chunks.size() - 1;
+      work.chunk = chunks[i];
+      if (!last && most_on_the_way > 0) {
+        if (chunks[i].data() == held.data()) {
+          std::swap(work.copy, held);
+        } else {
+          work.copy.assign(chunks[i].begin(), chunks[i].end());
+        }
+        work.chunk = work.copy;
       }
-    });
-    const std::size_t joined =
-        std::accumulate(pieces.begin(), pieces.end(), std::size_t{0},
-                        [](std::size_t sum, const piece& each) { return sum + each.whole; });
-    output.reserve(output.size() + joined + 1);
-    for (const piece& each : pieces) {
-      const std::span<const std::byte> bytes = std::as_bytes(each.room.first(each.whole));
-      output.insert(output.end(), bytes.begin(), bytes.end());
+      queue(work);
+      while (line.size() > most_on_the_way || (!line.empty() && front_done())) {
+        if (!join_front(output)) {
+          return false;
+        }
+      }
+    }
+    while (last && !line.empty()) {
+      if (!join_front(output)) {
+        return false;
+      }
     }
     return true;
   }
@@ -272,11 +432,22 @@ struct parallel_encoder::state {
     return chunks;
   }
 
-  unsigned threads;
-  std::size_t chunk;
-  bool joinable;
-  std::vector<std::unique_ptr<worker>> workers;
-  std::vector<piece> pieces;
+  unsigned threads = 1;
+  std::size_t chunk = 0;
+  bool joinable = false;
+  // The stream's chunks in order, from the first not yet joined; the joined kept for reuse.
+  std::deque<std::unique_ptr<job>> line;
+  std::vector<std::unique_ptr<job>> spare;
+  std::vector<std::unique_ptr<worker>> workers; // each helper's, the first the caller's without
+                                                // a helper
+  std::vector<std::thread> helpers;
+  bool started = false;
+  std::mutex lock; // over `queued`, `working`, `stopping` and each job's `done`
+  std::condition_variable work_queued;
+  std::condition_variable job_done;
+  std::deque<job*> queued;
+  std::size_t working = 0; // jobs in helpers' hands
+  bool stopping = false;
   std::vector<std::uint8_t> held; // the stream's last chunk so far, not yet compressed
   std::vector<std::uint8_t> next_held;
   std::uint8_t half = 0; // the low four bits of the stream's last byte, while holding_half
@@ -304,11 +475,8 @@ result parallel_encoder::compress(std::span<const std::byte> input, bool last,
     s.next_held.clear(); // none left by a call that failed
     const std::vector<chunk_span> chunks =
         s.chunks_of(std::span(octets(input), input.size()), last);
-    // The pieces' memory is kept from call to call, as a file's batches come one by one.
-    std::vector<piece>& pieces = s.pieces;
-    pieces.resize(std::max(pieces.size(), chunks.size()));
-    const std::span<piece> these(pieces.data(), chunks.size());
-    if (!s.compress_chunks(chunks, last, these, output)) {
+    if (!s.compress_chunks(chunks, last, output)) {
+      s.drain();
       s.ended = true; // the stream is cut: nothing may follow
       return result::no_memory;
     }
@@ -320,6 +488,7 @@ result parallel_encoder::compress(std::span<const std::byte> input, bool last,
       output.push_back(static_cast<std::byte>(s.half));
     }
   } catch (const std::bad_alloc&) {
+    s.drain();
     s.ended = true;
     return result::no_memory;
   }
@@ -329,6 +498,7 @@ result parallel_encoder::compress(std::span<const std::byte> input, bool last,
 
 void parallel_encoder::reset() {
   if (state_) {
+    state_->drain();
     state_->half = 0;
     state_->holding_half = false;
     state_->held.clear();
