@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Whole processes, file to file, pinned to the first N processors (PROCESSORS, default 8):
-# lzw12 --threads=1, 2, 4 and 8 against the one-thread run and compress -b 12, beside pigz -1
-# and zstd -1 on as many threads, on the corpus ten times over (when ../shared/corpus is there),
-# 1 GB of text, 1 GB of zero bytes and 256 MB of random bytes. Prints the median wall time of
-# ROUNDS runs (default 3), the speed-up over one thread, the size against the one-thread
-# stream, peak memory, and each stream decoded back and compared. Asserts nothing.
+# lzw12 --threads=1, 2, 4 and 8 into a file and to standard output against the one-thread run
+# and compress -b 12, beside pigz -1 and zstd -1 on as many threads, on the corpus ten times
+# over (when ../shared/corpus is there), 1 GB of text, 1 GB of zero bytes and 256 MB of random
+# bytes. Prints the median wall time of ROUNDS runs (default 3), the speed-up over one thread,
+# the size against the one-thread stream, peak memory, and each stream decoded back and
+# compared. Asserts nothing.
 # Needs: GNU time (/usr/bin/time), taskset, compress (ncompress), pigz, zstd, cmake.
 set -euo pipefail
 
@@ -54,17 +55,22 @@ for name in "${inputs[@]}"; do
   input="$work/$name"
   size=$(stat -c %s "$input")
   read -r one one_peak < <(measure "$lzw12" -c "$input" "$work/one.lzw")
+  read -r one_out _ < <(measure sh -c "'$lzw12' -c '$input' - > '$work/one-out.lzw'")
   one_size=$(stat -c %s "$work/one.lzw")
   read -r old _ < <(measure sh -c "compress -b 12 -c '$input' > '$work/old.Z'")
-  echo "== $name: $size bytes; one thread ${one} s (${one_peak} KiB), compress -b 12 ${old} s"
+  echo "== $name: $size bytes; one thread ${one} s into a file (${one_peak} KiB), ${one_out} s" \
+    "to standard output; compress -b 12 ${old} s"
+  # Into a file: flushed to the disk before it takes the name. To standard output, redirected to
+  # a file: not flushed, as pigz and zstd write.
   for threads in 1 2 4 8; do
     read -r seconds peak < <(measure "$lzw12" "--threads=$threads" -c "$input" "$work/t.lzw")
+    read -r out _ < <(measure sh -c "'$lzw12' --threads=$threads -c '$input' - > '$work/out.lzw'")
     "$lzw12" -d "$work/t.lzw" "$work/back" >/dev/null
-    cmp -s "$work/back" "$input" && same=exact || same=DIFFERS
-    awk -v t="$threads" -v s="$seconds" -v one="$one" -v old="$old" -v p="$peak" \
-      -v z="$(stat -c %s "$work/t.lzw")" -v oz="$one_size" -v same="$same" 'BEGIN {
-        printf "  --threads=%d  %6.2f s  %5.2fx one thread  %5.2fx compress  size %+.3f%%  %7d KiB  %s\n",
-          t, s, one / s, old / s, 100 * (z / oz - 1), p, same }'
+    cmp -s "$work/back" "$input" && cmp -s "$work/t.lzw" "$work/out.lzw" && same=exact || same=DIFFERS
+    awk -v t="$threads" -v s="$seconds" -v one="$one" -v o="$out" -v oo="$one_out" -v old="$old" \
+      -v p="$peak" -v z="$(stat -c %s "$work/t.lzw")" -v oz="$one_size" -v same="$same" 'BEGIN {
+        printf "  --threads=%d  file %6.2f s %5.2fx  stdout %6.2f s %5.2fx one thread %5.2fx compress" \
+          "  size %+.3f%%  %7d KiB  %s\n", t, s, one / s, o, oo / o, old / o, 100 * (z / oz - 1), p, same }'
   done
   read -r pigz_s _ < <(measure sh -c "pigz -1 -p $processors -c '$input' > '$work/p.gz'")
   read -r zstd_s _ < <(measure zstd -1 -q -f "-T$processors" "$input" -o "$work/z.zst")

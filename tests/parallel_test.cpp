@@ -250,6 +250,26 @@ TEST(parallel_decoder, gives_the_one_decoders_bytes_and_outcome) {
   }
 }
 
+// Chunks still on their way when a stream is dropped: reset() waits for them and starts
+// afresh, and an encoder that goes with chunks queued ends its threads (the thread sanitizer
+// watches both).
+TEST(parallel_encoder, drops_the_chunks_on_their_way_at_reset_and_at_its_end) {
+  const bytes input = of_kind(data_kind::words, 40 * BLOCK, 3);
+  const std::span<const std::byte> all = std::as_bytes(std::span(input));
+  std::vector<std::byte> dropped;
+  {
+    parallel_encoder going(4, 2 * BLOCK);
+    ASSERT_EQ(going.compress(all.first(20 * BLOCK), false, dropped), result::ok);
+  }
+  parallel_encoder packer(4, 2 * BLOCK);
+  ASSERT_EQ(packer.compress(all.first(20 * BLOCK), false, dropped), result::ok);
+  packer.reset();
+  std::vector<std::byte> packed;
+  ASSERT_EQ(packer.compress(all, true, packed), result::ok);
+  const auto* const start = reinterpret_cast<const std::uint8_t*>(packed.data());
+  EXPECT_TRUE(bytes(start, start + packed.size()) == parallel_stream(input, 1, 2 * BLOCK));
+}
+
 TEST(parallel_encoder, refuses_a_piece_of_part_of_a_chunk_and_calls_after_the_last) {
   parallel_encoder packer(2, BLOCK);
   std::vector<std::byte> output;

@@ -142,7 +142,11 @@ private:
 // Compression on several threads, as lzw12_compress_parallel: `threads` 0 for one per
 // processor, `chunk_bytes` 0 for LZW12_CHUNK_BYTES. A stream is given to compress() in
 // pieces, each a whole number of chunks but the last, which `last` says; the stream's bytes
-// are appended to `output` as they are made (the bits of a half byte wait for the next call).
+// are appended to `output` in order as its chunks are done (the bits of a half byte wait for
+// the next call). A call does not wait for the chunks still being compressed, at most two a
+// thread, which it copies and a later call appends; the last call appends all. The threads
+// start with the first chunk and end with the encoder; the calling thread only queues and
+// joins, and with one thread it compresses, starting none.
 // result::bad_call for a piece that is not whole chunks, or after the last or a failed one
 // (result::no_memory, which leaves the stream cut until reset()). A joinable stream
 // ends at a split point, so that another stream may follow it (`cat a.lzw b.lzw` decodes to
@@ -161,9 +165,9 @@ public:
 
   [[nodiscard]] result compress(std::span<const std::byte> input, bool last,
                                 std::vector<std::byte>& output);
-  // Starts a new stream.
+  // Starts a new stream, the chunks still on their way dropped.
   void reset();
-  // The chunk size in use, and the threads a call runs at most.
+  // The chunk size in use, and the threads that compress.
   [[nodiscard]] std::size_t chunk_bytes() const;
   [[nodiscard]] unsigned threads() const;
 
