@@ -143,8 +143,8 @@ private:
 // processor, `chunk_bytes` 0 for LZW12_CHUNK_BYTES. A stream is given to compress() in
 // pieces, each a whole number of chunks but the last, which `last` says; the stream's bytes
 // are appended to `output` in order as its chunks are done (the bits of a half byte wait for
-// the next call). A call does not wait for the chunks still being compressed, at most two a
-// thread, which it copies and a later call appends; the last call appends all. The threads
+// the next call). A call does not wait for the chunks still being compressed, at most one and a
+// half a thread, which it copies and a later call appends; the last call appends all. The threads
 // start with the first chunk and end with the encoder; the calling thread only queues and
 // joins, and with one thread it compresses, starting none.
 // result::bad_call for a piece that is not whole chunks, or after the last or a failed one
