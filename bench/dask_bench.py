@@ -1,7 +1,7 @@
 """lzw12.dask on a local cluster of 1, 2, 4 and 8 worker processes against one process decoding
 the whole stream, and against the same text gzipped, read by dask.bag.read_text (one file is
 one partition there); then the text written back as one stream by lzw12.dask.to_bytes, from
-parts of the plain file. Prints figures; asserts nothing.
+parts of the plain file, into a new file each time. Prints figures; asserts nothing.
 
     PYTHONPATH=build/dev/python python3 bench/dask_bench.py [FOLDER] [--size MB]
 
@@ -79,6 +79,14 @@ def lzw12_written(plain, target):
     lzw12.dask.to_bytes(parts, str(target))
 
 
+def new_file(path):
+    """No file at `path`, and nothing waiting to be written: the next run writes a new file,
+    without the file system's work of freeing an old one."""
+    if path.exists():
+        path.unlink()
+    os.sync()
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("folder", nargs="?", default="/var/tmp/lzw12-dask-bench", type=pathlib.Path)
@@ -108,13 +116,14 @@ def main():
                                       dashboard_address=":0") as cluster, \
                 distributed.Client(cluster) as client:
             lzw12.dask.register(client)
-            rows = [("lzw12.dask.read_bytes", lambda: lzw12_bytes(packed)),
-                    ("lzw12.dask.read_text, lines", lambda: lzw12_lines(packed)),
-                    ("dask.bag.read_text(compression='gzip'), lines", lambda: gzip_lines(zipped)),
-                    ("lzw12.dask.to_bytes, the plain file written", lambda: lzw12_written(plain,
-                                                                                    written))]
-            for name, work in rows:
-                seconds = median_seconds(work, ROUNDS)
+            rows = [("lzw12.dask.read_bytes", lambda: lzw12_bytes(packed), None),
+                    ("lzw12.dask.read_text, lines", lambda: lzw12_lines(packed), None),
+                    ("dask.bag.read_text(compression='gzip'), lines", lambda: gzip_lines(zipped),
+                     None),
+                    ("lzw12.dask.to_bytes, the plain file written",
+                     lambda: lzw12_written(plain, written), lambda: new_file(written))]
+            for name, work, before in rows:
+                seconds = median_seconds(work, ROUNDS, before)
                 alone.setdefault(name, seconds)
                 print(f"{workers} worker{'s' if workers > 1 else ' '} {name:<48}"
                       f"{size / seconds / 1e6:8,.0f} MB/s {one / seconds:5.1f}x one process "

@@ -5,9 +5,12 @@ import statistics
 import time
 
 
-def median_seconds(work, rounds):
+def median_seconds(work, rounds, before=None):
+    """`before`, where given, runs untimed ahead of each round."""
     times = []
     for _ in range(rounds):
+        if before is not None:
+            before()
         start = time.perf_counter()
         work()
         times.append(time.perf_counter() - start)

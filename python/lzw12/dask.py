@@ -219,13 +219,19 @@ def _append(file, out):
 def _join_pieces(fs, path, pieces):
     """The pieces copied in order into a file beside `path`, which takes its name only once it
     is whole; the pieces removed. The path."""
+    from fsspec.implementations.local import LocalFileSystem
+
     whole = f"{path}.lzw12-{uuid.uuid4().hex}"
     try:
         with fs.open(whole, "wb") as out:
             for piece in pieces:
                 with fs.open(piece, "rb") as file:
                     _append(file, out)
-        fs.mv(whole, path)
+        if isinstance(fs, LocalFileSystem):
+            # One rename: fsspec's mv may copy and then remove, the name showing a part.
+            os.replace(whole, path)
+        else:
+            fs.mv(whole, path)
     finally:
         for leftover in [whole, *pieces]:
             if fs.exists(leftover):

@@ -201,3 +201,26 @@ def test_to_bytes_keeps_the_order_of_the_parts_and_empty_ones(client, tmp_path):
     path = tmp_path / "parts.lzw"
     lzw12.dask.to_bytes(parts, str(path))
     assert lzw12.decompress(path.read_bytes()) == b"".join(dask.compute(*parts))
+
+
+@pytest.mark.parametrize("where", ["file", "memory"])
+def test_to_bytes_names_the_file_only_once_it_is_whole(tmp_path, monkeypatch, where):
+    """A local file takes its name in one rename: fsspec's mv may copy it there and then
+    remove it, the name showing a part meanwhile. Another file system gets its own mv. The
+    tasks run here, where the file systems are patched."""
+    import fsspec
+    from fsspec.implementations.local import LocalFileSystem
+
+    def copied(*args, **kwargs):
+        raise AssertionError("a local file copied into place")
+
+    monkeypatch.setattr(LocalFileSystem, "copy", copied)
+    monkeypatch.setattr(LocalFileSystem, "mv", copied)
+    url = str(tmp_path / "one.lzw") if where == "file" else f"memory://{tmp_path.name}/one.lzw"
+    parts = [dask.delayed(bytes)(i * 7000 + 1) for i in range(3)]
+    with dask.config.set(scheduler="sync"):
+        assert lzw12.dask.to_bytes(parts, url) is not None
+    fs, path = fsspec.core.url_to_fs(url)
+    assert fs.ls(path.rsplit("/", 1)[0], detail=False) == [path]
+    with fs.open(path, "rb") as file:
+        assert lzw12.decompress(file.read()) == b"".join(dask.compute(*parts, scheduler="sync"))
