@@ -7,13 +7,12 @@
 //   pieces [ K0 blocks ][ K1 blocks ][ K2 blocks ] ... [ greedy end ]
 //
 // The caller's thread queues chunks and joins finished pieces onto the output, in the
-// stream's order; the workers, started with the stream's first chunk and kept until the
-// encoder goes, take the queued chunks in turn, so that none waits for a slow one. A chunk
-// still on its way when a call returns is a copy, joined by a later call; at most one and a
-// half chunks a thread are on their way. With one thread the caller's does it all, starting
-// none.
+// stream's order; the workers, started as the chunks call for them and kept until the encoder
+// goes, take the queued chunks in turn, so that none waits for a slow one. A chunk still on
+// its way when a call returns is a copy, joined by a later call; at most one and a half chunks
+// a thread are on their way. With one thread the caller's does it all, starting none.
 //
-//   caller   queue 0 1 2 .. 15 | join 0, queue 16 | join 1, queue 17 | ...
+//   caller   queue 0 1 2 .. 11 | join 0, queue 12 | join 1, queue 13 | ...   (8 threads)
 //   workers  [0]  [1]  [2] ...   each takes the next queued chunk as it finishes one
 //
 // A full block is an odd number of codes, so a piece after an odd number of blocks begins on
@@ -278,21 +277,20 @@ struct parallel_encoder::state {
     }
   }
 
-  // A helper for each thread asked for, started once, the caller's thread being left to read,
-  // queue and join; where threads cannot be started fewer do the work, and with none the
-  // caller does it all.
-  void start_helpers() {
-    started = true;
-    while (workers.size() < threads) {
-      workers.emplace_back(std::make_unique<worker>());
-    }
-    try {
-      helpers.reserve(threads);
-      for (const std::unique_ptr<worker>& tools : workers) {
-        helpers.emplace_back([this, &tools = *tools] { serve(tools); });
+  // Helpers up to `wanted`, never more than the threads asked for, each started as the chunks
+  // on their way first call for it, so that a short input starts few or none. Where a thread
+  // cannot be started no more are tried: those there do the work, and with none the caller.
+  void start_helpers(std::size_t wanted) {
+    wanted = std::min<std::size_t>(wanted, threads);
+    while (helpers.size() < wanted && !refused) {
+      while (workers.size() <= helpers.size() + 1) {
+        workers.emplace_back(std::make_unique<worker>());
       }
-    } catch (const std::system_error&) {
-      // Fewer threads than asked.
+      try {
+        helpers.emplace_back([this, &tools = *workers[helpers.size() + 1]] { serve(tools); });
+      } catch (const std::system_error&) {
+        refused = true;
+      }
     }
   }
 
@@ -367,18 +365,14 @@ struct parallel_encoder::state {
   // ran out. A chunk joined by a later call is copied, as the caller's memory goes.
   bool compress_chunks(std::span<const chunk_span> chunks, bool last,
                        std::vector<std::byte>& output) {
-    if (!started && threads > 1) {
-      start_helpers();
-    }
     if (workers.empty()) {
-      workers.emplace_back(std::make_unique<worker>());
+      workers.emplace_back(std::make_unique<worker>()); // the caller's
     }
-    const std::size_t most_on_the_way = helpers.empty() ? 0 : chunks_on_their_way(threads);
     for (std::size_t i = 0; i < chunks.size(); ++i) {
       job& work = take_job();
       work.ends_stream = last && i == chunks.size() - 1;
       work.chunk = chunks[i];
-      if (!last && most_on_the_way > 0) {
+      if (!last && threads > 1) {
         if (chunks[i].data() == held.data()) {
           std::swap(work.copy, held);
         } else {
@@ -386,7 +380,10 @@ struct parallel_encoder::state {
         }
         work.chunk = work.copy;
       }
+      // A helper for each chunk on its way or still to come in this call.
+      start_helpers(threads > 1 ? line.size() + (chunks.size() - 1 - i) : 0);
       queue(work);
+      const std::size_t most_on_the_way = helpers.empty() ? 0 : chunks_on_their_way(threads);
       while (line.size() > most_on_the_way || (!line.empty() && front_done())) {
         if (!join_front(output)) {
           return false;
@@ -443,10 +440,9 @@ struct parallel_encoder::state {
   // The stream's chunks in order, from the first not yet joined; the joined kept for reuse.
   std::deque<std::unique_ptr<job>> line;
   std::vector<std::unique_ptr<job>> spare;
-  std::vector<std::unique_ptr<worker>> workers; // each helper's, the first the caller's without
-                                                // a helper
+  std::vector<std::unique_ptr<worker>> workers; // the caller's, then each helper's
   std::vector<std::thread> helpers;
-  bool started = false;
+  bool refused = false; // a thread could not be started
   std::mutex lock; // over `queued`, `working`, `stopping` and each job's `done`
   std::condition_variable work_queued;
   std::condition_variable job_done;
@@ -522,6 +518,13 @@ unsigned parallel_encoder::threads() const {
 result compress_parallel(std::span<const std::byte> input, std::vector<std::byte>& output,
                          unsigned threads, std::size_t chunk_bytes, bool joinable) {
   std::vector<std::byte> packed;
+  try {
+    // Room for the largest stream, which the system gives as its pages are written: joined a
+    // piece at a time, a growing vector is copied over and over on the thread that joins.
+    packed.reserve(compress_bound(input.size()));
+  } catch (const std::bad_alloc&) {
+    // It grows as the pieces come.
+  }
   parallel_encoder packer(threads, chunk_bytes, joinable);
   const result outcome = packer.compress(input, true, packed);
   if (outcome == result::ok) {
