@@ -145,7 +145,7 @@ private:
 // are appended to `output` in order as its chunks are done (the bits of a half byte wait for
 // the next call). A call does not wait for the chunks still being compressed, at most one and a
 // half a thread, which it copies and a later call appends; the last call appends all. The threads
-// start with the first chunk and end with the encoder; the calling thread only queues and
+// start as chunks come for them and end with the encoder; the calling thread only queues and
 // joins, and with one thread it compresses, starting none.
 // result::bad_call for a piece that is not whole chunks, or after the last or a failed one
 // (result::no_memory, which leaves the stream cut until reset()). A joinable stream
@@ -176,7 +176,8 @@ private:
   std::unique_ptr<state> state_;
 };
 
-// All of `input` on several threads into `output`, replaced once the work is done.
+// All of `input` on several threads into `output`, replaced once the work is done (with the
+// capacity of compress_bound, which the system gives as its pages are written).
 [[nodiscard]] LZW12_API result compress_parallel(std::span<const std::byte> input,
                                                  std::vector<std::byte>& output,
                                                  unsigned threads = 0, std::size_t chunk_bytes = 0,

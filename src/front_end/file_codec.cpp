@@ -224,7 +224,7 @@ std::size_t read_batch(const input_file& input, std::span<std::byte> batch, bool
 
 // The parallel encoder given a chunk at a time. It keeps a copy of each chunk still on its way
 // and hands back the stream as its workers finish the pieces, in order, so that this thread
-// reads and writes while they work, and works a chunk itself only while it waits for them.
+// only reads, queues and writes while they work (on one thread it compresses, starting none).
 //
 //   read chunk n | compress: queue n, join those done | write what came | read chunk n + 1 ...
 verdict compress_in_chunks(const input_file& input, std::FILE* output, std::FILE* progress,
