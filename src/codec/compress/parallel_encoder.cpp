@@ -102,7 +102,7 @@ struct job {
   std::vector<std::uint8_t> copy;
   chunk_span chunk;
   bool ends_stream = false;
-  bool done = false; // under the line's lock
+  bool done = false;   // under the line's lock
   bool failed = false; // memory ran out
   piece made;
 };
@@ -443,7 +443,7 @@ struct parallel_encoder::state {
   std::vector<std::unique_ptr<worker>> workers; // the caller's, then each helper's
   std::vector<std::thread> helpers;
   bool refused = false; // a thread could not be started
-  std::mutex lock; // over `queued`, `working`, `stopping` and each job's `done`
+  std::mutex lock;      // over `queued`, `working`, `stopping` and each job's `done`
   std::condition_variable work_queued;
   std::condition_variable job_done;
   std::deque<job*> queued;
