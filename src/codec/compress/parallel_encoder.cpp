@@ -249,7 +249,7 @@ struct parallel_encoder::state {
   }
 
   // Makes a job's piece; memory running out fails the job, not the thread.
-  void run(worker& tools, job& work) const {
+  void work_on(worker& tools, job& work) const {
     try {
       make_piece(tools, work.chunk, work.ends_stream, work.made);
     } catch (const std::bad_alloc&) {
@@ -269,7 +269,7 @@ struct parallel_encoder::state {
       queued.pop_front();
       ++working;
       guard.unlock();
-      run(tools, work);
+      work_on(tools, work);
       guard.lock();
       work.done = true;
       --working;
@@ -303,7 +303,7 @@ struct parallel_encoder::state {
   // Queues a job, or works it here where no helper runs.
   void queue(job& work) {
     if (helpers.empty()) {
-      run(*workers.front(), work);
+      work_on(*workers.front(), work);
       work.done = true;
       return;
     }
