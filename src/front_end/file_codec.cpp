@@ -64,7 +64,8 @@ std::span<const std::byte> read_block(const input_file& input, std::span<std::by
 // `why`), so that nothing more is read.
 bool store(std::span<const std::byte> bytes, std::size_t produced, std::FILE* output,
            verdict& why) {
-  if (std::fwrite(bytes.data(), 1, produced, output) == produced) {
+  // Nothing to hand: an empty buffer may have no memory at all, which fwrite must not see.
+  if (produced == 0 || std::fwrite(bytes.data(), 1, produced, output) == produced) {
     return true;
   }
   why = {verdict::side::output, errno, nullptr};
