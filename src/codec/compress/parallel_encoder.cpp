@@ -278,8 +278,9 @@ struct parallel_encoder::state {
   }
 
   // Helpers up to `wanted`, never more than the threads asked for, each started as the chunks
-  // on their way first call for it, so that a short input starts few or none. Where a thread
-  // cannot be started no more are tried: those there do the work, and with none the caller.
+  // on their way first call for it, so that a short input starts no more than it has chunks.
+  // Where a thread cannot be started no more are tried: those there do the work, and with none
+  // the caller.
   void start_helpers(std::size_t wanted) {
     wanted = std::min<std::size_t>(wanted, threads);
     while (helpers.size() < wanted && !refused) {
