@@ -1,5 +1,6 @@
-// worker_threads: work items shared out among threads that run only for one call, the calling
-// thread among them. The parallel forms go through it; nothing else starts a thread.
+// worker_threads: the threads a parallel form asks for, and work items shared out among threads
+// that run only for one call, the calling thread among them (the parallel decoder's). The
+// parallel encoder keeps threads of its own for a stream; nothing else starts a thread.
 #pragma once
 
 #include <algorithm>
